@@ -1,0 +1,35 @@
+#pragma once
+
+#include "device/Dialogs.h"
+#include "device/HidBus.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+
+namespace talvorn {
+
+class HelpViewer;
+class ProcessStarter;
+
+// Everything that differs between the installed utility and its tests.
+struct Platform {
+    HidBus *bus = nullptr;
+    Dialogs *dialogs = nullptr;
+    QString programPath;   // the running executable, as the system reports it
+    QString profileFolder; // the user's home folder
+    QString tempFolder;    // ends with a separator
+    std::function<QDateTime()> now;
+    HelpViewer *helpViewer = nullptr;
+    ProcessStarter *processStarter = nullptr;
+
+    // The running program's own services; bus and dialogs are the caller's.
+    static Platform system();
+};
+
+// Everything before the last separator, without a trailing one; the root keeps its
+// separator; empty when the path has no folder part.
+QString programFolderOf(const QString &programPath);
+
+} // namespace talvorn

@@ -1,0 +1,48 @@
+#include "app/QtDialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace talvorn {
+
+void QtDialogs::error(const QString &text) {
+    QMessageBox::critical(parent_, QApplication::applicationDisplayName(), text);
+}
+
+void QtDialogs::information(const QString &text) {
+    QMessageBox::information(parent_, QApplication::applicationDisplayName(), text);
+}
+
+Dialogs::Answer QtDialogs::confirm(const QString &text) {
+    const auto button =
+        QMessageBox::question(parent_, QApplication::applicationDisplayName(), text,
+                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                              QMessageBox::Yes);
+    if (button == QMessageBox::Yes)
+        return Answer::Yes;
+    if (button == QMessageBox::No)
+        return Answer::No;
+    return Answer::Cancel;
+}
+
+std::optional<QString> QtDialogs::openFileName(const QString &filter) {
+    const QString name = QFileDialog::getOpenFileName(parent_, QString(), QString(), filter);
+    if (name.isEmpty())
+        return std::nullopt;
+    return name;
+}
+
+std::optional<QString> QtDialogs::saveFileName(const QString &filter,
+                                               const QString &defaultSuffix) {
+    QFileDialog dialog(parent_, QString(), QString(), filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(defaultSuffix);
+    // Replacing an existing file is not confirmed.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
+} // namespace talvorn

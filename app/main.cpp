@@ -1,0 +1,91 @@
+#include "app/MainUnit.h"
+#include "app/QtDialogs.h"
+#include "device/CompositeBus.h"
+#include "device/HidapiBus.h"
+#include "device/ReportTrace.h"
+#include "sim/SimulatedBus.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QMessageBox>
+
+#include <cstdio>
+#include <exception>
+
+using namespace talvorn;
+
+namespace {
+
+void showFatal(const QString &message) {
+    QMessageBox::critical(nullptr, QStringLiteral("talvorn-config"), message);
+}
+
+int run(QApplication &app) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Configures the TALVORN Ethernet web-server module over USB."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption simulate(
+        QStringLiteral("simulate"),
+        QStringLiteral("List a simulated module beside any real device."));
+    const QCommandLineOption trace(
+        QStringLiteral("trace"),
+        QStringLiteral("Append every report written and read to <file>."), QStringLiteral("file"));
+    parser.addOption(simulate);
+    parser.addOption(trace);
+    parser.process(app);
+
+    HidapiBus hidapi;
+    SimulatedBus simulated;
+    std::vector<HidBus *> buses{&hidapi};
+    if (parser.isSet(simulate)) {
+        simulated.addModule();
+        buses.push_back(&simulated);
+    }
+    CompositeBus devices(buses);
+    HidBus *bus = &devices;
+
+    std::unique_ptr<TracingBus> tracing;
+    if (parser.isSet(trace)) {
+        auto reportTrace = std::make_shared<ReportTrace>(parser.value(trace));
+        if (!reportTrace->isOpen()) {
+            std::fprintf(stderr, "talvorn-config: cannot open trace file %s: %s\n",
+                         qPrintable(parser.value(trace)), qPrintable(reportTrace->errorString()));
+            return 1;
+        }
+        tracing = std::make_unique<TracingBus>(devices, reportTrace);
+        bus = tracing.get();
+    }
+
+    QtDialogs dialogs;
+    Platform platform = Platform::system();
+    platform.bus = bus;
+    platform.dialogs = &dialogs;
+
+    TMainForm mainForm(platform);
+    dialogs.setParent(&mainForm);
+    mainForm.show();
+    app.exec();
+    // The reader thread must be gone before the window and the buses are.
+    mainForm.shutdownLink();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("talvorn-config"));
+    QApplication::setApplicationDisplayName(QStringLiteral("TALVORN Web Server"));
+    QApplication::setApplicationVersion(QStringLiteral("1.02"));
+    int status = 0;
+    try {
+        status = run(app);
+    } catch (const std::exception &error) {
+        showFatal(QString::fromLocal8Bit(error.what()));
+    } catch (...) {
+        showFatal(QString());
+    }
+    return status;
+}

@@ -1,0 +1,43 @@
+#include "device/ConnectAndCheck.h"
+
+namespace talvorn {
+
+bool StartConversation(DeviceLink &link, Session &session, std::uint32_t firstState) {
+    Frontend &frontend = session.frontend();
+    std::string openFailure;
+    auto attempt = [&](std::string_view matchText) {
+        link.ConnectDevice(matchText);
+        if (openFailure.empty())
+            openFailure = link.lastOpenFailure();
+    };
+
+    if (!link.connected())
+        attempt(kMatchRunning);
+    if (!link.connected()) {
+        attempt(kMatchProgramMode);
+        if (link.connected()) {
+            frontend.showError(QStringLiteral("TALVORN is in Program Mode"));
+            return false;
+        }
+    }
+    if (!link.connected()) {
+        attempt(kMatchAnyRevision);
+        if (!link.connected()) {
+            if (!openFailure.empty()) {
+                // The module is there but this user may not open it: say where to look.
+                frontend.addLogLine(
+                    QStringLiteral("Found %1 but could not open it. Check the device "
+                                   "permissions (udev rule 70-talvorn.rules).")
+                        .arg(QString::fromStdString(openFailure)));
+            }
+            frontend.showError(QStringLiteral("Cannot find TALVORN"));
+            return false;
+        }
+    }
+
+    session.send(kStart);
+    session.commsState = firstState;
+    return true;
+}
+
+} // namespace talvorn

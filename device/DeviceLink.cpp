@@ -1,0 +1,66 @@
+#include "device/DeviceLink.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace talvorn {
+namespace {
+
+std::string lowered(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return out;
+}
+
+} // namespace
+
+bool hardwareIdMatches(std::string_view hardwareId, std::string_view matchText) {
+    return lowered(hardwareId).find(lowered(matchText)) != std::string::npos;
+}
+
+DeviceLink::DeviceLink(HidBus &bus, QObject *windowContext, Port1Comms::Delivery deliver)
+    : bus_(bus), windowContext_(windowContext), deliver_(std::move(deliver)) {}
+
+DeviceLink::~DeviceLink() { shutdown(); }
+
+void DeviceLink::ConnectDevice(std::string_view matchText) {
+    lastOpenFailure_.clear();
+    for (const HidInterfaceInfo &info : bus_.enumerate()) {
+        if (info.hardwareIds.empty() || !hardwareIdMatches(info.hardwareIds.front(), matchText))
+            continue;
+
+        // A thread that cleared the flag has ended or is about to: join it before its
+        // handles go.
+        shutdown();
+        OpenResult writer = bus_.open(info.path, OpenMode::Write);
+        OpenResult reader = bus_.open(info.path, OpenMode::Read);
+        if (!reader.handle || !writer.handle) {
+            lastOpenFailure_ = info.path + ": " + (reader.handle ? writer.error : reader.error);
+            return;
+        }
+        writeHandle_ = std::move(writer.handle);
+        readHandle_ = std::move(reader.handle);
+        connected_.store(true);
+        reader_ = std::make_unique<Port1Comms>(*readHandle_, connected_, windowContext_, deliver_);
+        reader_->start(QThread::IdlePriority);
+        return;
+    }
+}
+
+void DeviceLink::write(const HidReport &report) {
+    if (writeHandle_)
+        writeHandle_->write(report);
+}
+
+void DeviceLink::shutdown() {
+    if (reader_) {
+        reader_->stop();
+        reader_.reset();
+    }
+    connected_.store(false);
+    readHandle_.reset();
+    writeHandle_.reset();
+}
+
+} // namespace talvorn

@@ -1,0 +1,94 @@
+#include "device/HidapiBus.h"
+
+#include <hidapi.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+
+namespace talvorn {
+namespace {
+
+struct HidDeviceCloser {
+    void operator()(hid_device *device) const { hid_close(device); }
+};
+using HidDevicePtr = std::unique_ptr<hid_device, HidDeviceCloser>;
+
+std::string narrow(const wchar_t *text) {
+    std::string out;
+    for (; text && *text; ++text)
+        out += (*text < 0x80) ? static_cast<char>(*text) : '?';
+    return out;
+}
+
+class HidapiHandle final : public HidHandle {
+public:
+    explicit HidapiHandle(HidDevicePtr device) : device_(std::move(device)) {}
+
+    int write(const HidReport &report) override {
+        return hid_write(device_.get(), report.data(), report.size());
+    }
+
+    int read(HidReport &buffer, int timeoutMs) override {
+        // Unnumbered reports arrive without the report-ID byte: place them at 1..64.
+        std::array<unsigned char, kReportSize - 1> data{};
+        const int n = hid_read_timeout(device_.get(), data.data(), data.size(), timeoutMs);
+        if (n <= 0)
+            return n < 0 ? -1 : 0;
+        buffer[0] = 0;
+        std::memcpy(buffer.data() + 1, data.data(), static_cast<std::size_t>(n));
+        return n + 1;
+    }
+
+private:
+    HidDevicePtr device_;
+};
+
+} // namespace
+
+HidapiBus::HidapiBus() : initialised_(hid_init() == 0) {}
+
+HidapiBus::~HidapiBus() {
+    if (initialised_)
+        hid_exit();
+}
+
+std::string HidapiBus::hardwareIdText(unsigned vendorId, unsigned productId, unsigned release) {
+    char text[64];
+    std::snprintf(text, sizeof text, "HID\\VID_%04X&PID_%04X&REV_%04X", vendorId & 0xFFFF,
+                  productId & 0xFFFF, release & 0xFFFF);
+    return text;
+}
+
+std::vector<HidInterfaceInfo> HidapiBus::enumerate() {
+    std::vector<HidInterfaceInfo> list;
+    if (!initialised_)
+        return list;
+    hid_device_info *all = hid_enumerate(0, 0);
+    for (const hid_device_info *info = all; info; info = info->next) {
+        list.push_back({{hardwareIdText(info->vendor_id, info->product_id, info->release_number)},
+                        info->path ? info->path : ""});
+    }
+    hid_free_enumeration(all);
+    return list;
+}
+
+OpenResult HidapiBus::open(const std::string &path, OpenMode) {
+    if (!initialised_)
+        return {nullptr, "the HID library could not be initialised"};
+    errno = 0;
+    HidDevicePtr device(hid_open_path(path.c_str()));
+    if (!device) {
+        const int code = errno;
+        std::string reason = narrow(hid_error(nullptr));
+        if (code != 0)
+            reason = std::strerror(code);
+        if (reason.empty() || reason == "Success")
+            reason = "the device could not be opened";
+        return {nullptr, reason};
+    }
+    return {std::make_unique<HidapiHandle>(std::move(device)), {}};
+}
+
+} // namespace talvorn

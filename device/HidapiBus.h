@@ -1,0 +1,26 @@
+#pragma once
+
+#include "device/HidBus.h"
+
+namespace talvorn {
+
+// Real devices through hidapi (hidraw on Linux). hidapi hands out unnumbered reports
+// without their report-ID byte; this layer restores the 65-byte layout.
+class HidapiBus final : public HidBus {
+public:
+    HidapiBus();
+    ~HidapiBus() override;
+    HidapiBus(const HidapiBus &) = delete;
+    HidapiBus &operator=(const HidapiBus &) = delete;
+
+    std::vector<HidInterfaceInfo> enumerate() override;
+    OpenResult open(const std::string &path, OpenMode mode) override;
+
+    // The text the match strings are searched in: vendor, product and release number.
+    static std::string hardwareIdText(unsigned vendorId, unsigned productId, unsigned release);
+
+private:
+    bool initialised_ = false;
+};
+
+} // namespace talvorn

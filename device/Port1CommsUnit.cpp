@@ -1,0 +1,62 @@
+#include "device/Port1CommsUnit.h"
+
+#include <QSemaphore>
+
+namespace talvorn {
+
+Port1Comms::Port1Comms(HidHandle &readHandle, std::atomic<bool> &connected,
+                       QObject *windowContext, Delivery deliver)
+    : readHandle_(readHandle), connected_(connected), windowContext_(windowContext),
+      deliver_(std::move(deliver)), cancelled_(std::make_shared<std::atomic<bool>>(false)) {}
+
+Port1Comms::~Port1Comms() { stop(); }
+
+void Port1Comms::stop() {
+    requestInterruption();
+    cancelled_->store(true);
+    wait();
+}
+
+void Port1Comms::run() {
+    HidReport buffer{};
+    while (!isInterruptionRequested() && connected_.load()) {
+        const int count = readHandle_.read(buffer, kReadTimeoutMs);
+        if (count < 0) {
+            // The module is gone: the next command searches for it again.
+            connected_.store(false);
+            break;
+        }
+        if (count == 0)
+            continue;
+        const bool handled = Synchronize(buffer, count);
+        std::fill(buffer.begin(), buffer.begin() + count, std::uint8_t{0});
+        if (!handled)
+            break;
+    }
+}
+
+// Queues the delivery on the window's thread and waits for it, like a blocking queued
+// call, but keeps watching for a stop request so the window's thread can join this
+// thread without first serving it.
+bool Port1Comms::Synchronize(const HidReport &report, int count) {
+    auto done = std::make_shared<QSemaphore>(0);
+    const auto cancelled = cancelled_;
+    const Delivery deliver = deliver_;
+    if (!windowContext_)
+        return false;
+    QMetaObject::invokeMethod(
+        windowContext_.data(),
+        [deliver, cancelled, done, report, count] {
+            if (!cancelled->load())
+                deliver(report, count);
+            done->release();
+        },
+        Qt::QueuedConnection);
+    while (!done->tryAcquire(1, 50)) {
+        if (isInterruptionRequested())
+            return false;
+    }
+    return true;
+}
+
+} // namespace talvorn

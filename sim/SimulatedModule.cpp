@@ -1,0 +1,274 @@
+#include "sim/SimulatedModule.h"
+
+#include <algorithm>
+
+namespace talvorn {
+namespace {
+constexpr std::size_t kVersionOffset = 10;
+constexpr std::size_t kChunkSize = 32;
+} // namespace
+
+SimulatedModule::SimulatedModule() : hostClock_([] { return QDateTime::currentDateTime(); }) {}
+
+void SimulatedModule::setSerialNumber(std::uint32_t serial) {
+    const std::lock_guard lock(mutex_);
+    serial_ = serial;
+}
+
+void SimulatedModule::setAppwareVersion(const std::string &text) {
+    const std::lock_guard lock(mutex_);
+    appwareVersion_ = text;
+}
+
+void SimulatedModule::setWrongIdentity(bool wrong) {
+    const std::lock_guard lock(mutex_);
+    wrongIdentity_ = wrong;
+}
+
+void SimulatedModule::stopReplyingAfter(int reportNumber) {
+    const std::lock_guard lock(mutex_);
+    stopReplyingAfter_ = reportNumber;
+}
+
+void SimulatedModule::unplugAfter(int reportNumber) {
+    const std::lock_guard lock(mutex_);
+    unplugAfter_ = reportNumber;
+}
+
+void SimulatedModule::unplug() {
+    const std::lock_guard lock(mutex_);
+    plugged_ = false;
+    replies_.clear();
+    replyReady_.notify_all();
+}
+
+void SimulatedModule::plugIn() {
+    const std::lock_guard lock(mutex_);
+    if (!plugged_) {
+        plugged_ = true;
+        ++generation_;
+    }
+    unplugAfter_ = 0;
+}
+
+bool SimulatedModule::pluggedIn() const {
+    const std::lock_guard lock(mutex_);
+    return plugged_;
+}
+
+int SimulatedModule::generation() const {
+    const std::lock_guard lock(mutex_);
+    return generation_;
+}
+
+void SimulatedModule::setLatency(std::chrono::microseconds latency) {
+    const std::lock_guard lock(mutex_);
+    latency_ = latency;
+}
+
+void SimulatedModule::setResponder(Responder responder) {
+    const std::lock_guard lock(mutex_);
+    responder_ = std::move(responder);
+}
+
+SimulatedModule::BlockPart SimulatedModule::blockPart(int block, int part) const {
+    const std::lock_guard lock(mutex_);
+    return blocks_.at(static_cast<std::size_t>(block)).at(static_cast<std::size_t>(part));
+}
+
+void SimulatedModule::setBlockPart(int block, int part, const BlockPart &data) {
+    const std::lock_guard lock(mutex_);
+    blocks_.at(static_cast<std::size_t>(block)).at(static_cast<std::size_t>(part)) = data;
+}
+
+SimulatedModule::MacAddress SimulatedModule::macAddress() const {
+    const std::lock_guard lock(mutex_);
+    return mac_;
+}
+
+void SimulatedModule::setMacAddress(const MacAddress &mac) {
+    const std::lock_guard lock(mutex_);
+    mac_ = mac;
+}
+
+void SimulatedModule::setHasClock(bool hasClock) {
+    const std::lock_guard lock(mutex_);
+    hasClock_ = hasClock;
+}
+
+void SimulatedModule::setHostClock(std::function<QDateTime()> now) {
+    const std::lock_guard lock(mutex_);
+    hostClock_ = std::move(now);
+}
+
+QDateTime SimulatedModule::clock() const {
+    const std::lock_guard lock(mutex_);
+    return clockLocked();
+}
+
+QDateTime SimulatedModule::clockLocked() const { return hostClock_().addMSecs(clockOffsetMs_); }
+
+void SimulatedModule::setClock(const QDateTime &value) {
+    const std::lock_guard lock(mutex_);
+    clockOffsetMs_ = hostClock_().msecsTo(value);
+}
+
+std::vector<std::uint8_t> SimulatedModule::receivedImage() const {
+    const std::lock_guard lock(mutex_);
+    return image_;
+}
+
+bool SimulatedModule::imageComplete() const {
+    const std::lock_guard lock(mutex_);
+    return imageComplete_;
+}
+
+std::vector<SimulatedModule::TranscriptEntry> SimulatedModule::transcript() const {
+    const std::lock_guard lock(mutex_);
+    return transcript_;
+}
+
+std::vector<HidReport> SimulatedModule::reportsReceived() const {
+    const std::lock_guard lock(mutex_);
+    std::vector<HidReport> reports;
+    for (const TranscriptEntry &entry : transcript_)
+        if (entry.direction == Direction::ToModule)
+            reports.push_back(entry.report);
+    return reports;
+}
+
+void SimulatedModule::clearTranscript() {
+    const std::lock_guard lock(mutex_);
+    transcript_.clear();
+}
+
+void SimulatedModule::setRecordTranscript(bool record) {
+    const std::lock_guard lock(mutex_);
+    recordTranscript_ = record;
+}
+
+bool SimulatedModule::receive(int generation, const HidReport &report) {
+    const std::lock_guard lock(mutex_);
+    if (!plugged_ || generation != generation_)
+        return false;
+    ++received_;
+    if (recordTranscript_)
+        transcript_.push_back({Direction::ToModule, report});
+    if (unplugAfter_ > 0 && received_ >= unplugAfter_) {
+        plugged_ = false;
+        replies_.clear();
+        replyReady_.notify_all();
+        return true;
+    }
+    std::optional<HidReport> reply = answer(report);
+    if (responder_)
+        reply = responder_(report);
+    if (!reply || (stopReplyingAfter_ > 0 && received_ > stopReplyingAfter_))
+        return true;
+    (*reply)[0] = 0;
+    if (recordTranscript_)
+        transcript_.push_back({Direction::FromModule, *reply});
+    replies_.push_back({std::chrono::steady_clock::now() + latency_, *reply});
+    replyReady_.notify_all();
+    return true;
+}
+
+int SimulatedModule::read(int generation, HidReport &buffer, int timeoutMs) {
+    std::unique_lock lock(mutex_);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (!plugged_ || generation != generation_)
+            return -1;
+        const auto now = std::chrono::steady_clock::now();
+        if (!replies_.empty() && replies_.front().readyAt <= now) {
+            buffer = replies_.front().report;
+            replies_.pop_front();
+            return static_cast<int>(buffer.size());
+        }
+        if (now >= deadline)
+            return 0;
+        const auto wakeAt =
+            replies_.empty() ? deadline : std::min(replies_.front().readyAt, deadline);
+        replyReady_.wait_until(lock, wakeAt);
+    }
+}
+
+std::optional<HidReport> SimulatedModule::answer(const HidReport &request) {
+    HidReport reply{};
+    reply[1] = request[1];
+    const std::uint8_t sub = request[2];
+    switch (request[1]) {
+    case kStart:
+        return identityReply();
+    case kBlockFirstPart:
+    case kBlockSecondPart:
+        if (sub < 2) {
+            auto &part = blocks_[sub][request[1] == kBlockFirstPart ? 0 : 1];
+            std::copy(request.begin() + 3, request.end(), part.begin());
+        }
+        return reply;
+    case kReadFirstPart:
+    case kReadSecondPart:
+        if (sub < 2) {
+            const auto &part = blocks_[sub][request[1] == kReadFirstPart ? 0 : 1];
+            std::copy(part.begin(), part.end(), reply.begin() + 2);
+        }
+        return reply;
+    case kMacAddress:
+        std::copy(mac_.begin(), mac_.end(), reply.begin() + 2);
+        return reply;
+    case kClock:
+        if (!hasClock_) {
+            reply[1] = kNoClock;
+            return reply;
+        }
+        if (sub == 'W') {
+            const QDate date(2000 + request[8], request[7], request[6]);
+            const QTime time(request[3], request[4], request[5]);
+            if (date.isValid() && time.isValid())
+                clockOffsetMs_ = hostClock_().msecsTo(QDateTime(date, time));
+        }
+        return clockReply();
+    case kWebImage:
+        if (sub == 'f') {
+            image_.clear();
+            imageComplete_ = false;
+        } else if (sub == 'd') {
+            image_.insert(image_.end(), request.begin() + 3, request.begin() + 3 + kChunkSize);
+        } else if (sub == 'e') {
+            imageComplete_ = true;
+        }
+        return reply;
+    default:
+        return reply;
+    }
+}
+
+HidReport SimulatedModule::identityReply() const {
+    HidReport reply{};
+    reply[1] = kStart;
+    reply[2] = 0;
+    reply[3] = 1;
+    reply[4] = wrongIdentity_ ? 3 : 2;
+    for (int i = 0; i < 4; ++i)
+        reply[6 + i] = static_cast<std::uint8_t>(serial_ >> (8 * i));
+    const std::size_t room = reply.size() - kVersionOffset;
+    const std::size_t count = std::min(appwareVersion_.size(), room);
+    std::copy_n(appwareVersion_.begin(), count, reply.begin() + kVersionOffset);
+    return reply;
+}
+
+HidReport SimulatedModule::clockReply() const {
+    const QDateTime now = clockLocked();
+    HidReport reply{};
+    reply[1] = kClock;
+    reply[2] = static_cast<std::uint8_t>(now.time().hour());
+    reply[3] = static_cast<std::uint8_t>(now.time().minute());
+    reply[4] = static_cast<std::uint8_t>(now.time().second());
+    reply[5] = static_cast<std::uint8_t>(now.date().day());
+    reply[6] = static_cast<std::uint8_t>(now.date().month());
+    reply[7] = static_cast<std::uint8_t>(now.date().year() - 2000);
+    return reply;
+}
+
+} // namespace talvorn

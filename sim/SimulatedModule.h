@@ -1,0 +1,119 @@
+#pragma once
+
+#include "device/HidReport.h"
+
+#include <QDateTime>
+
+#include <array>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace talvorn {
+
+// The module's side of every conversation, in process. It answers each report with one
+// reply, keeps what it was sent, and can be told to misbehave. Thread-safe: reports
+// arrive on the window's thread, replies are read on the reader thread.
+class SimulatedModule {
+public:
+    enum class Direction { ToModule, FromModule };
+    struct TranscriptEntry {
+        Direction direction;
+        HidReport report;
+    };
+    static constexpr std::size_t kBlockPartSize = 62; // report bytes 3..64
+    using BlockPart = std::array<std::uint8_t, kBlockPartSize>;
+    using MacAddress = std::array<std::uint8_t, 6>;
+    // Replaces the module's own answer when it returns a report.
+    using Responder = std::function<std::optional<HidReport>(const HidReport &request)>;
+
+    SimulatedModule();
+
+    // Identity.
+    void setSerialNumber(std::uint32_t serial);
+    void setAppwareVersion(const std::string &text);
+    void setWrongIdentity(bool wrong); // identity bytes 0, 1, 3 instead of 0, 1, 2
+
+    // Faults. Report numbers count reports received, from 1; 0 switches the fault off.
+    void stopReplyingAfter(int reportNumber);
+    void unplugAfter(int reportNumber);
+    void unplug();
+    void plugIn();
+    bool pluggedIn() const;
+    // Every handle opened before the last unplug stays dead.
+    int generation() const;
+    void setLatency(std::chrono::microseconds latency);
+    void setResponder(Responder responder);
+
+    // Configuration blocks as received: data bytes as sent (report byte 3 + j).
+    BlockPart blockPart(int block, int part) const;
+    void setBlockPart(int block, int part, const BlockPart &data);
+    MacAddress macAddress() const;
+    void setMacAddress(const MacAddress &mac);
+
+    // The clock runs on from the value it was set to.
+    void setHasClock(bool hasClock);
+    void setHostClock(std::function<QDateTime()> now);
+    QDateTime clock() const;
+    void setClock(const QDateTime &value);
+
+    // The image bytes received since the last begin-image report (32 per data report).
+    std::vector<std::uint8_t> receivedImage() const;
+    bool imageComplete() const;
+
+    std::vector<TranscriptEntry> transcript() const;
+    std::vector<HidReport> reportsReceived() const;
+    void clearTranscript();
+    void setRecordTranscript(bool record);
+
+    // The bus side.
+    bool receive(int generation, const HidReport &report);
+    // -1 when unplugged (or the handle is stale), 0 on timeout, else 65.
+    int read(int generation, HidReport &buffer, int timeoutMs);
+
+private:
+    std::optional<HidReport> answer(const HidReport &request); // under the lock
+    HidReport identityReply() const;
+    HidReport clockReply() const;
+    QDateTime clockLocked() const;
+
+    mutable std::mutex mutex_;
+    std::condition_variable replyReady_;
+    struct PendingReply {
+        std::chrono::steady_clock::time_point readyAt;
+        HidReport report;
+    };
+    std::deque<PendingReply> replies_;
+
+    std::uint32_t serial_ = 0x00012345;
+    std::string appwareVersion_ = "Web Server 1.0 (simulated)";
+    bool wrongIdentity_ = false;
+    int stopReplyingAfter_ = 0;
+    int unplugAfter_ = 0;
+    int received_ = 0;
+    bool plugged_ = true;
+    int generation_ = 0;
+    std::chrono::microseconds latency_{0};
+    Responder responder_;
+
+    std::array<std::array<BlockPart, 2>, 2> blocks_{};
+    MacAddress mac_{0x02, 0x00, 0x00, 0x12, 0x34, 0x56};
+
+    bool hasClock_ = true;
+    std::function<QDateTime()> hostClock_;
+    qint64 clockOffsetMs_ = 0;
+
+    std::vector<std::uint8_t> image_;
+    bool imageComplete_ = false;
+
+    bool recordTranscript_ = true;
+    std::vector<TranscriptEntry> transcript_;
+};
+
+} // namespace talvorn
