@@ -1,0 +1,38 @@
+#pragma once
+
+#include "tools/packer/PagesImage.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// The packer's command line. The utility passes "/b" and then ONE argument holding three
+// double-quoted operands separated by blanks:
+//   "<source folder>" "<output folder>//" "Pages.bin"
+// The operands may also come as separate arguments, quoted or not.
+namespace talvorn::pages {
+
+struct Operands {
+    std::string sourceFolder;
+    std::string outputFolder;
+    std::string imageName;
+
+    bool operator==(const Operands &) const = default;
+};
+
+// Splits the arguments after the program path into the three operands.
+// - "/b" (or "/B", binary image output) is accepted and has no further effect. Any other
+//   switch ("/" and one letter, or anything starting with "-") is an error; a root folder
+//   with a one-letter name must therefore be quoted.
+// - An argument holding a double quote is split into operands: each is either between
+//   double quotes (blanks inside are kept) or a run of non-blank characters; blanks between
+//   operands are skipped. An argument without a double quote is one operand as it stands.
+// - Exactly three non-empty operands must result, and the image name must be a plain file
+//   name (no folder separator, not "." or "..").
+Outcome<Operands> splitOperands(const std::vector<std::string> &args);
+
+// The image file: the output folder, with runs of '/' collapsed (the utility appends "//"),
+// then the image name.
+std::filesystem::path imagePath(const Operands &operands);
+
+} // namespace talvorn::pages
