@@ -1,0 +1,160 @@
+#include "device/ConnectAndCheck.h"
+#include "sim/SimulatedBus.h"
+#include "support/RecordingFrontend.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace talvorn;
+using namespace talvorn::test;
+
+namespace {
+
+// A link and a session as the window holds them, without the window.
+struct LinkHarness {
+    SimulatedBus bus;
+    RecordingFrontend frontend;
+    QObject window;
+    int delivered = 0;
+    Session session{frontend, [this](const HidReport &report) { link.write(report); }};
+    DeviceLink link{bus, &window, [this](const HidReport &report, int count) {
+                        std::copy_n(report.begin(), count, session.receiveReport.begin());
+                        ++delivered;
+                    }};
+
+    bool start(std::uint32_t state = kReadStart) {
+        return StartConversation(link, session, state);
+    }
+};
+
+std::size_t startReports(const SimulatedModule &module) {
+    const auto reports = module.reportsReceived();
+    return static_cast<std::size_t>(std::count_if(
+        reports.begin(), reports.end(), [](const HidReport &r) { return r[1] == kStart; }));
+}
+
+} // namespace
+
+TEST(Connect, RunningModuleIsChosenOverOneInProgramMode) {
+    LinkHarness h;
+    auto programMode = h.bus.addModule(1, "sim:boot");
+    auto running = h.bus.addModule(3, "sim:app");
+    ASSERT_TRUE(h.start());
+    EXPECT_EQ(startReports(*running), 1u);
+    EXPECT_EQ(startReports(*programMode), 0u);
+    EXPECT_TRUE(h.frontend.errors.isEmpty());
+    EXPECT_EQ(h.session.commsState, kReadStart);
+}
+
+TEST(Connect, ProgramModeIsRefusedOnceThenTheLinkIsUsed) {
+    LinkHarness h;
+    auto module = h.bus.addModule(1);
+    h.session.commsState = 99;
+    EXPECT_FALSE(h.start());
+    EXPECT_EQ(h.frontend.errors, QStringList{"TALVORN is in Program Mode"});
+    EXPECT_EQ(startReports(*module), 0u);
+    EXPECT_EQ(h.session.commsState, 99u) << "a refused command leaves the state alone";
+    EXPECT_TRUE(h.link.connected());
+
+    EXPECT_TRUE(h.start());
+    EXPECT_EQ(h.frontend.errors.size(), 1) << "no second message";
+    EXPECT_EQ(startReports(*module), 1u);
+}
+
+TEST(Connect, OtherRevisionConnectsOnTheThirdAttempt) {
+    LinkHarness h;
+    auto module = h.bus.addModule(2);
+    EXPECT_TRUE(h.start());
+    EXPECT_EQ(startReports(*module), 1u);
+    EXPECT_TRUE(h.frontend.errors.isEmpty());
+}
+
+TEST(Connect, HardwareIdMatchIgnoresCaseAndExaminesOnlyTheFirstText) {
+    struct Case {
+        std::vector<std::string> ids;
+        bool found;
+    };
+    const Case cases[] = {
+        {{"USB\\VID_04D8&PID_FD37&REV_0003&MI_00\\7&1A"}, true},
+        {{"hid\\vid_04d8&pid_fd37&rev_0003"}, true},
+        {{"HID\\VID_04D8&PID_FD38&REV_0003"}, false},
+        {{"HID\\VID_1234&PID_0001", "HID\\VID_04D8&PID_FD37&REV_0003"}, false},
+        {{}, false},
+    };
+    for (const Case &c : cases) {
+        LinkHarness h;
+        auto module = std::make_shared<SimulatedModule>();
+        h.bus.addDevice({c.ids, "sim:x", module, {}});
+        EXPECT_EQ(h.start(), c.found) << (c.ids.empty() ? "" : c.ids.front());
+        EXPECT_EQ(h.frontend.errors.isEmpty(), c.found);
+        if (!c.found)
+            EXPECT_EQ(h.frontend.errors, QStringList{"Cannot find TALVORN"});
+    }
+}
+
+TEST(Connect, NoModuleGivesCannotFind) {
+    LinkHarness h;
+    EXPECT_FALSE(h.start());
+    EXPECT_EQ(h.frontend.errors, QStringList{"Cannot find TALVORN"});
+    EXPECT_TRUE(h.frontend.log.isEmpty());
+    EXPECT_FALSE(h.link.connected());
+}
+
+TEST(Connect, ListedModuleThatCannotBeOpenedIsDiagnosedInTheLog) {
+    LinkHarness h;
+    h.bus.addDevice({{SimulatedBus::hardwareId(3)}, "/dev/hidraw7", nullptr, "Permission denied"});
+    EXPECT_FALSE(h.start());
+    EXPECT_EQ(h.frontend.errors, QStringList{"Cannot find TALVORN"});
+    ASSERT_EQ(h.frontend.log.size(), 1);
+    EXPECT_TRUE(h.frontend.log.front().contains("/dev/hidraw7"));
+    EXPECT_TRUE(h.frontend.log.front().contains("Permission denied"));
+    EXPECT_TRUE(h.frontend.log.front().contains("70-talvorn.rules"));
+}
+
+TEST(Connect, SecondCommandWhileConnectedSendsAtOnceWithoutSearching) {
+    LinkHarness h;
+    auto module = h.bus.addModule(3);
+    ASSERT_TRUE(h.start());
+    h.bus.clear(); // a search now would find nothing
+    EXPECT_TRUE(h.start(kWriteStart));
+    EXPECT_EQ(startReports(*module), 2u);
+    EXPECT_EQ(h.session.commsState, kWriteStart);
+}
+
+TEST(Connect, StartReportCarriesTheBytesTheReportBeforeLeft) {
+    LinkHarness h;
+    auto module = h.bus.addModule(3);
+    ASSERT_TRUE(h.start());
+    for (std::size_t i = 2; i < kReportSize; ++i)
+        h.session.transmitReport[i] = static_cast<std::uint8_t>(i);
+    h.session.transmitReport[1] = 'x';
+    ASSERT_TRUE(h.start());
+    const auto reports = module->reportsReceived();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(toHex(reports[0]).substr(0, 5), "00 53");
+    for (std::size_t i = 2; i < kReportSize; ++i)
+        EXPECT_EQ(reports[0][i], 0) << "fresh transmit report, byte " << i;
+    HidReport expected = h.session.transmitReport;
+    expected[0] = 0;
+    expected[1] = 'S';
+    EXPECT_EQ(toHex(reports[1]), toHex(expected));
+}
+
+TEST(Connect, UnplugEndsTheReaderSilentlyAndTheNextCommandConnectsAgain) {
+    LinkHarness h;
+    auto module = h.bus.addModule(3);
+    ASSERT_TRUE(h.start());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return h.delivered == 1; }, 5000));
+    module->unplug();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !h.link.connected(); }, 5000));
+    EXPECT_TRUE(h.frontend.errors.isEmpty());
+
+    EXPECT_FALSE(h.start());
+    EXPECT_EQ(h.frontend.errors, QStringList{"Cannot find TALVORN"});
+
+    module->plugIn();
+    EXPECT_TRUE(h.start());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return h.delivered == 2; }, 5000));
+    EXPECT_TRUE(h.link.connected());
+}
