@@ -1,0 +1,158 @@
+#include "support/WindowFixture.h"
+
+#include <QAccessible>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QTabWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace talvorn;
+using namespace talvorn::test;
+
+TEST(MainWindow, StartsIdleOnTheGeneralPageWithItsCaption) {
+    WindowFixture f;
+    TMainForm &form = f.create();
+    EXPECT_EQ(form.windowTitle(), "TALVORN Web Server Interface Version 1.02");
+    EXPECT_EQ(form.session().commsState, kIdle);
+    EXPECT_FALSE(form.link().connected());
+    EXPECT_EQ(f.find<QTabWidget>("AdvPageControl1")->currentWidget()->objectName(),
+              "GeneralAdvTabSheet");
+    EXPECT_TRUE(f.find<QPlainTextEdit>("LogMemo")->toPlainText().isEmpty());
+    EXPECT_TRUE(f.find<QProgressBar>("WebPageAdvSmoothProgressBar")->isHidden());
+    EXPECT_EQ(form.size(), QSize(853, 599));
+    EXPECT_TRUE(f.module->transcript().empty()) << "the module is not touched at start-up";
+}
+
+TEST(MainWindow, ProgramFolderIsTheFolderPartOfTheProgramPath) {
+    const std::pair<QString, QString> cases[] = {
+        {"/usr/lib/talvorn-config/talvorn-config", "/usr/lib/talvorn-config"},
+        {"/talvorn-config", "/"},
+        {"talvorn-config", ""},
+        {"", ""},
+        {"./bin/talvorn-config", "./bin"},
+    };
+    for (const auto &[path, folder] : cases)
+        EXPECT_EQ(programFolderOf(path), folder) << path.toStdString();
+}
+
+TEST(MainWindow, ClearEmptiesTheLogAndNothingElse) {
+    WindowFixture f;
+    f.create();
+    f.click("ReadTimeButton");
+    ASSERT_TRUE(f.waitForState(kClockReadStart));
+    auto *log = f.find<QPlainTextEdit>("LogMemo");
+    log->appendPlainText("one");
+    log->appendPlainText("two");
+    f.click("ClearButton");
+    EXPECT_TRUE(log->toPlainText().isEmpty());
+    EXPECT_TRUE(f.form->link().connected());
+    EXPECT_EQ(f.form->session().commsState, kClockReadStart);
+}
+
+TEST(MainWindow, ExitClosesTheWindowLikeTheTitleBar) {
+    WindowFixture f;
+    f.create().show();
+    ASSERT_TRUE(f.form->isVisible());
+    f.click("ExitButton");
+    EXPECT_FALSE(f.form->isVisible());
+}
+
+TEST(MainWindow, EveryControlHasTheAccessibleNameAScreenReaderSpeaks) {
+    WindowFixture f;
+    f.create().show();
+    QStringList names;
+    std::function<void(QAccessibleInterface *, int)> walk = [&](QAccessibleInterface *node,
+                                                                 int depth) {
+        if (!node || depth > 40)
+            return;
+        names << node->text(QAccessible::Name);
+        for (int i = 0; i < node->childCount(); ++i)
+            walk(node->child(i), depth + 1);
+    };
+    walk(QAccessible::queryAccessibleInterface(f.form.get()), 0);
+
+    QStringList expected{"Load File", "Write To TALVORN", "Help", "Save File",
+                         "Read From TALVORN", "Exit", "Clear", "Set Time", "Read Time",
+                         "Browse...", "Download Web Pages", "Get Address Automatically",
+                         "Disable Passwords", "Password on Protected Folder",
+                         "Password on all files", "Use PC Time", "Ethernet Name", "Device Name",
+                         "HTTP Port", "User Name", "Password", "MAC Address", "Source Folder",
+                         "Logs", "Time", "Date", "Download Progress"};
+    for (const char *row : {"IP Address", "Gateway Address", "Submask"})
+        for (int i = 1; i <= 4; ++i)
+            expected << QStringLiteral("%1 %2").arg(QLatin1String(row)).arg(i);
+    for (const QString &name : expected)
+        EXPECT_TRUE(names.contains(name)) << name.toStdString();
+}
+
+TEST(MainWindow, AReportWhileIdleChangesNothing) {
+    WindowFixture f;
+    TMainForm &form = f.create();
+    const auto before = form.session().transmitReport;
+    form.session().receiveReport.fill(0x5A);
+    form.HandleDeviceReport();
+    EXPECT_EQ(form.session().commsState, kIdle);
+    EXPECT_EQ(form.session().transmitReport, before);
+    EXPECT_TRUE(f.dialogs.shown.isEmpty());
+    EXPECT_TRUE(f.find<QPlainTextEdit>("LogMemo")->toPlainText().isEmpty());
+}
+
+TEST(MainWindow, StatesWithoutAHandlerDropTheReport) {
+    WindowFixture f;
+    TMainForm &form = f.create();
+    for (std::uint32_t state : {1u, 14u, 21u, 39u, 43u, 1000u, 0xFFFFFFFFu}) {
+        form.session().commsState = state;
+        form.session().receiveReport.fill(0);
+        form.HandleDeviceReport();
+        EXPECT_EQ(form.session().commsState, state);
+    }
+    EXPECT_TRUE(f.dialogs.shown.isEmpty());
+}
+
+TEST(MainWindow, ClosingWhileTheReaderThreadRunsDoesNotHang) {
+    WindowFixture f;
+    f.create().show();
+    f.click("ReadButton");
+    ASSERT_TRUE(f.form->link().connected());
+    f.form->close();
+    f.form.reset(); // joins the reader thread
+    SUCCEED();
+}
+
+TEST(MainWindow, ClosingWhileASequencerBoxIsOpenDoesNotHang) {
+    WindowFixture f;
+    f.create().show();
+    f.module->setWrongIdentity(true);
+    bool boxShown = false;
+    // The window is closed and its link shut down from inside the box, while the
+    // reader thread still waits for this very hand-off to return.
+    f.dialogs.onBox = [&](const QString &) {
+        boxShown = true;
+        f.form->close();
+        f.form->shutdownLink();
+    };
+    f.click("ReadTimeButton");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxShown; }, 5000));
+    EXPECT_EQ(f.dialogs.errors, QStringList{"Application is not a TALVORN Web Server"});
+    EXPECT_FALSE(f.form->link().connected());
+    f.form.reset();
+}
+
+TEST(MainWindow, UnplugDuringAConversationIsSilentAndTheNextClickConnectsAgain) {
+    WindowFixture f;
+    f.create();
+    f.module->unplugAfter(1);
+    f.click("ReadButton");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.form->link().connected(); }, 5000));
+    EXPECT_EQ(f.form->session().commsState, kReadStart) << "the state stays where it was";
+    EXPECT_TRUE(f.dialogs.shown.isEmpty());
+    f.module->plugIn();
+    f.module->clearTranscript();
+    f.click("ReadTimeButton");
+    EXPECT_TRUE(f.form->link().connected());
+    ASSERT_FALSE(f.module->reportsReceived().empty());
+    EXPECT_EQ(f.module->reportsReceived().front()[1], 'S');
+}
