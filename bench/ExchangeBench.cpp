@@ -1,0 +1,101 @@
+#include "bench/BenchSummary.h"
+#include "device/ConnectAndCheck.h"
+#include "device/IdentityCheck.h"
+#include "sim/SimulatedBus.h"
+#include "support/RecordingFrontend.h"
+
+#include <QEventLoop>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+
+using namespace talvorn;
+
+namespace {
+
+constexpr int kExchanges = 20000;
+double threadedSeconds = 0;
+double directSeconds = 0;
+
+void addSummary() {
+    if (threadedSeconds <= 0 || directSeconds <= 0)
+        return;
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "start/identity exchanges: reader thread + hand-off + sequencer %.0f/s "
+                  "(%.2f us each), direct write/read %.0f/s (%.2f us each), ratio %.2f",
+                  kExchanges / threadedSeconds, threadedSeconds * 1e6 / kExchanges,
+                  kExchanges / directSeconds, directSeconds * 1e6 / kExchanges,
+                  threadedSeconds / directSeconds);
+    bench::summaryLines().push_back(line);
+}
+
+// Start report out, identity reply back, through the real reader thread, its hand-off
+// to this (the window's) thread and the identity check, kExchanges times.
+void BM_ExchangeThroughReaderThread(benchmark::State &state) {
+    SimulatedBus bus;
+    auto module = bus.addModule(3);
+    module->setRecordTranscript(false);
+    test::RecordingFrontend frontend;
+    QObject window;
+    QEventLoop loop;
+    int exchanges = 0;
+    Session *sessionPtr = nullptr;
+    DeviceLink link(bus, &window, [&](const HidReport &report, int count) {
+        Session &session = *sessionPtr;
+        std::copy_n(report.begin(), count, session.receiveReport.begin());
+        CheckIdentity(session, IdentityLog::None);
+        if (++exchanges < kExchanges)
+            session.send(kStart);
+        else
+            loop.quit();
+    });
+    Session session(frontend, [&](const HidReport &report) { link.write(report); });
+    sessionPtr = &session;
+
+    for (auto _ : state) {
+        exchanges = 0;
+        const auto begin = std::chrono::steady_clock::now();
+        StartConversation(link, session, kClockReadStart);
+        loop.exec();
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - begin;
+        state.SetIterationTime(took.count());
+        threadedSeconds = took.count();
+    }
+    state.counters["exchanges/s"] =
+        benchmark::Counter(double(kExchanges) * state.iterations(), benchmark::Counter::kIsRate);
+    link.shutdown();
+}
+BENCHMARK(BM_ExchangeThroughReaderThread)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same exchanges as a plain write/read loop on one thread: the floor.
+void BM_ExchangeDirect(benchmark::State &state) {
+    SimulatedBus bus;
+    auto module = bus.addModule(3);
+    module->setRecordTranscript(false);
+    const std::string path = bus.enumerate().front().path;
+    auto writer = bus.open(path, OpenMode::Write).handle;
+    auto reader = bus.open(path, OpenMode::Read).handle;
+    HidReport request{};
+    request[1] = kStart;
+    HidReport reply{};
+    for (auto _ : state) {
+        const auto begin = std::chrono::steady_clock::now();
+        for (int i = 0; i < kExchanges; ++i) {
+            writer->write(request);
+            reader->read(reply, 100);
+            benchmark::DoNotOptimize(reply);
+        }
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - begin;
+        state.SetIterationTime(took.count());
+        directSeconds = took.count();
+    }
+    state.counters["exchanges/s"] =
+        benchmark::Counter(double(kExchanges) * state.iterations(), benchmark::Counter::kIsRate);
+    addSummary();
+}
+BENCHMARK(BM_ExchangeDirect)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
