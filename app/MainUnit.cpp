@@ -1,5 +1,7 @@
 #include "app/MainUnit.h"
 
+#include "clock/ClockConversation.h"
+#include "clock/SetTimeReport.h"
 #include "device/ConnectAndCheck.h"
 #include "device/IdentityCheck.h"
 #include "ui_MainForm.h"
@@ -46,6 +48,7 @@ void TMainForm::connectHandlers() {
             &TMainForm::DownloadWebPagesButtonClick);
     connect(ui_->ClearButton, &QPushButton::clicked, this, &TMainForm::ClearButtonClick);
     connect(ui_->ExitButton, &QPushButton::clicked, this, &TMainForm::ExitButtonClick);
+    connect(ui_->UsePCTimeCheckBox, &QCheckBox::toggled, this, &TMainForm::UsePCTimeCheckBoxClick);
 }
 
 void TMainForm::FormCreate() {
@@ -54,6 +57,7 @@ void TMainForm::FormCreate() {
                    QStringLiteral("1.02"));
     session_.commsState = kIdle;
     programFolder_ = programFolderOf(platform_.programPath);
+    UsePCTimeCheckBoxClick();
 }
 
 void TMainForm::ReadButtonClick() { StartConversation(link_, session_, kReadStart); }
@@ -66,6 +70,20 @@ void TMainForm::ReadTimeButtonClick() { StartConversation(link_, session_, kCloc
 
 void TMainForm::DownloadWebPagesButtonClick() {
     StartConversation(link_, session_, kDownloadStart);
+}
+
+void TMainForm::UsePCTimeCheckBoxClick() {
+    // The pickers are the clock's source only while the PC's own clock is not used.
+    const bool usePickers = !ui_->UsePCTimeCheckBox->isChecked();
+    ui_->SetTimeDateTimePicker->setEnabled(usePickers);
+    ui_->SetDateDateTimePicker->setEnabled(usePickers);
+}
+
+QDateTime TMainForm::chosenClock() const {
+    if (!ui_->UsePCTimeCheckBox->isChecked())
+        return PickerClock(ui_->SetDateDateTimePicker->dateTime(),
+                           ui_->SetTimeDateTimePicker->dateTime());
+    return platform_.now ? platform_.now() : QDateTime::currentDateTime();
 }
 
 void TMainForm::ClearButtonClick() { ui_->LogMemo->clear(); }
@@ -89,10 +107,9 @@ void TMainForm::HandleDeviceReport() {
         CheckIdentity(session_, IdentityLog::Add);
         break;
     case kClockSetStart:
-        CheckIdentity(session_, IdentityLog::ClearThenAdd);
-        break;
     case kClockReadStart:
-        CheckIdentity(session_, IdentityLog::None);
+    case kClockReply:
+        HandleClockState(session_, [this] { return chosenClock(); });
         break;
     default:
         // No handler: the report is dropped and the state stays.

@@ -33,6 +33,7 @@ public:
     void DownloadWebPagesButtonClick();
     void ClearButtonClick();
     void ExitButtonClick();
+    void UsePCTimeCheckBoxClick();
 
     // The sequencer: one call per report received, on the window's thread.
     void HandleDeviceReport();
@@ -55,6 +56,8 @@ private:
     void connectHandlers();
     void receiveReport(const HidReport &report, int count);
     QFont windowFont() const;
+    // The value the clock is set to: the PC's clock, or the pickers' day and time of day.
+    QDateTime chosenClock() const;
 
     // Frontend
     void addLogLine(const QString &line) override;

@@ -1,0 +1,170 @@
+#include "ClockTestSupport.h"
+
+#include "clock/ClockConversation.h"
+#include "clock/SetTimeReport.h"
+
+#include <gtest/gtest.h>
+
+using namespace talvorn;
+using namespace talvorn::test;
+
+namespace {
+
+struct SetTimeCase {
+    const char *name;
+    QDateTime clock;
+    std::array<std::uint8_t, 6> fields; // hour, minute, second, day, month, year byte
+};
+
+QDateTime at(int year, int month, int day, int hour, int minute, int second, int ms = 0) {
+    return QDateTime(QDate(year, month, day), QTime(hour, minute, second, ms));
+}
+
+const SetTimeCase kSetTimeCases[] = {
+    {"milliseconds never round up", at(2012, 12, 31, 23, 59, 59, 999), {23, 59, 59, 31, 12, 12}},
+    {"year 2000", at(2000, 1, 1, 0, 0, 0), {0, 0, 0, 1, 1, 0}},
+    {"year 2012", at(2012, 6, 5, 10, 20, 30), {10, 20, 30, 5, 6, 12}},
+    {"year 2255", at(2255, 2, 28, 1, 2, 3), {1, 2, 3, 28, 2, 255}},
+    {"year 2256 wraps", at(2256, 2, 29, 4, 5, 6), {4, 5, 6, 29, 2, 0}},
+    {"year 1999 wraps", at(1999, 12, 31, 23, 59, 59, 500), {23, 59, 59, 31, 12, 255}},
+};
+
+} // namespace
+
+TEST(SetTimeReport, FillsBytesZeroToEightAndKeepsTheRest) {
+    for (const SetTimeCase &c : kSetTimeCases) {
+        SCOPED_TRACE(c.name);
+        HidReport report;
+        report.fill(0xA5); // what an earlier report left
+        FillSetTimeReport(report, c.clock);
+
+        HidReport expected;
+        expected.fill(0xA5);
+        expected[0] = 0;
+        expected[1] = 'T';
+        expected[2] = 'W';
+        std::copy(c.fields.begin(), c.fields.end(), expected.begin() + 3);
+        EXPECT_EQ(toHex(report), toHex(expected));
+    }
+}
+
+TEST(SetTimeReport, YearByteIsYearMinus2000Modulo256) {
+    for (int year = -300; year <= 3000; ++year)
+        ASSERT_EQ(setTimeYearByte(year),
+                  static_cast<std::uint8_t>(((year - 2000) % 256 + 256) % 256))
+            << year;
+}
+
+TEST(SetTimeReport, PickersGiveOnlyTheDayAndTheTimeOfDay) {
+    struct Case {
+        const char *name;
+        QDateTime datePicker;
+        QDateTime timePicker;
+        std::array<std::uint8_t, 6> fields;
+    };
+    const Case cases[] = {
+        {"the layout's start values",
+         at(2009, 9, 22, 15, 16, 44),
+         at(2009, 9, 22, 15, 17, 39),
+         {15, 17, 39, 22, 9, 9}},
+        {"own parts differ",
+         at(2011, 3, 4, 23, 58, 57),
+         at(1999, 1, 2, 1, 2, 3),
+         {1, 2, 3, 4, 3, 11}},
+        {"time picker's milliseconds dropped",
+         at(2020, 2, 29, 0, 0, 0),
+         at(2020, 1, 1, 12, 0, 59, 999),
+         {12, 0, 59, 29, 2, 20}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        HidReport report{};
+        FillSetTimeReport(report, PickerClock(c.datePicker, c.timePicker));
+        EXPECT_EQ(report[1], 'T');
+        EXPECT_EQ(report[2], 'W');
+        const std::array<std::uint8_t, 6> fields{report[3], report[4], report[5],
+                                                 report[6], report[7], report[8]};
+        EXPECT_EQ(fields, c.fields);
+    }
+}
+
+// State 40: identity lines into a cleared log, then the set-time report, then 42.
+TEST(ClockSetState, ClearsTheLogAddsIdentityAndSendsTheSetTimeReport) {
+    ClockSession s;
+    s.frontend.log << QStringLiteral("an earlier line");
+    s.session.transmitReport.fill(0x3C); // left by an earlier conversation
+    s.session.receiveReport = identityReply(0xFFFFFFFF, "WebSrv 2.1");
+    s.session.commsState = kClockSetStart;
+    int asked = 0;
+    HandleClockState(s.session, [&] {
+        ++asked;
+        return at(2012, 12, 31, 23, 59, 59, 999);
+    });
+
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(s.frontend.events, QStringList({QStringLiteral("clear"),
+                                              QStringLiteral("log:Appware Version:WebSrv 2.1"),
+                                              QStringLiteral("log:Serial Number: -1")}));
+    ASSERT_EQ(s.sent.size(), 1u);
+    HidReport expected;
+    expected.fill(0x3C);
+    const std::uint8_t head[] = {0, 'T', 'W', 23, 59, 59, 31, 12, 12};
+    std::copy(std::begin(head), std::end(head), expected.begin());
+    EXPECT_EQ(toHex(s.sent[0]), toHex(expected));
+    EXPECT_EQ(s.session.commsState, kClockReply);
+}
+
+// State 41: no log lines, the read-time report changes bytes 1 and 2 only, then 42.
+TEST(ClockReadState, LeavesTheLogAndSendsTheReadTimeReport) {
+    ClockSession s;
+    s.frontend.log << QStringLiteral("kept");
+    s.session.transmitReport.fill(0x11);
+    s.session.receiveReport = identityReply(1, "v");
+    s.session.commsState = kClockReadStart;
+    HandleClockState(s.session, [] {
+        ADD_FAILURE() << "the read must not ask for a clock";
+        return QDateTime();
+    });
+
+    EXPECT_TRUE(s.frontend.events.isEmpty());
+    EXPECT_EQ(s.frontend.log, QStringList(QStringLiteral("kept")));
+    ASSERT_EQ(s.sent.size(), 1u);
+    HidReport expected;
+    expected.fill(0x11);
+    expected[0] = 0;
+    expected[1] = 'T';
+    expected[2] = 'R';
+    EXPECT_EQ(toHex(s.sent[0]), toHex(expected));
+    EXPECT_EQ(s.session.commsState, kClockReply);
+}
+
+TEST(ClockStartStates, WrongIdentityEndsTheConversationAndLeavesTheLog) {
+    for (std::uint32_t state : {kClockSetStart, kClockReadStart}) {
+        SCOPED_TRACE(state);
+        ClockSession s;
+        s.frontend.log << QStringLiteral("kept");
+        s.session.receiveReport = identityReply(7, "other");
+        s.session.receiveReport[4] = 3;
+        s.session.commsState = state;
+        HandleClockState(s.session, [] { return QDateTime::currentDateTime(); });
+
+        EXPECT_EQ(s.frontend.events,
+                  QStringList(QStringLiteral("error:Application is not a TALVORN Web Server")));
+        EXPECT_EQ(s.frontend.log, QStringList(QStringLiteral("kept")));
+        EXPECT_TRUE(s.sent.empty());
+        EXPECT_EQ(s.session.commsState, kIdle);
+    }
+}
+
+TEST(ClockStates, OtherStatesAreNotTheClocks) {
+    for (std::uint32_t state : {0u, 1u, 15u, 20u, 39u, 43u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(state);
+        ClockSession s;
+        s.session.receiveReport = clockReply(10, 20, 30, 5, 6, 12);
+        s.session.commsState = state;
+        HandleClockState(s.session, [] { return QDateTime::currentDateTime(); });
+        EXPECT_TRUE(s.frontend.events.isEmpty());
+        EXPECT_TRUE(s.sent.empty());
+        EXPECT_EQ(s.session.commsState, state);
+    }
+}
