@@ -1,10 +1,13 @@
 #include "app/MainUnit.h"
 
+#include "app/HelpViewer.h"
 #include "device/ConnectAndCheck.h"
 #include "device/IdentityCheck.h"
 #include "ui_MainForm.h"
 
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QScreen>
@@ -46,6 +49,7 @@ void TMainForm::connectHandlers() {
             &TMainForm::DownloadWebPagesButtonClick);
     connect(ui_->ClearButton, &QPushButton::clicked, this, &TMainForm::ClearButtonClick);
     connect(ui_->ExitButton, &QPushButton::clicked, this, &TMainForm::ExitButtonClick);
+    connect(ui_->HelpButton, &QPushButton::clicked, this, &TMainForm::HelpButtonClick);
 }
 
 void TMainForm::FormCreate() {
@@ -54,6 +58,7 @@ void TMainForm::FormCreate() {
                    QStringLiteral("1.02"));
     session_.commsState = kIdle;
     programFolder_ = programFolderOf(platform_.programPath);
+    setUpHelp();
 }
 
 void TMainForm::ReadButtonClick() { StartConversation(link_, session_, kReadStart); }
@@ -113,7 +118,34 @@ void TMainForm::closeEvent(QCloseEvent *event) {
 
 bool TMainForm::FormCloseQuery() { return true; }
 
-void TMainForm::FormClose() {}
+void TMainForm::FormClose() { shutDownHelp(); }
+
+void TMainForm::setUpHelp() {
+    helpFilePath_ =
+        QDir::cleanPath(QDir(programFolder_).absoluteFilePath(QStringLiteral("quorvex.chm")));
+    if (!QFileInfo::exists(helpFilePath_)) {
+        ui_->HelpButton->hide();
+        return;
+    }
+    helpViewer_ = platform_.helpViewer;
+    if (!helpViewer_) {
+        systemHelpViewer_ = std::make_unique<ChmViewerProgram>();
+        helpViewer_ = systemHelpViewer_.get();
+    }
+    if (!helpViewer_->load())
+        ui_->HelpButton->hide();
+}
+
+void TMainForm::HelpButtonClick() {
+    if (helpViewer_ && !ui_->HelpButton->isHidden())
+        helpViewer_->display(helpFilePath_);
+}
+
+void TMainForm::shutDownHelp() {
+    // Only a successful set-up leaves the button shown, and only then can viewers exist.
+    if (helpViewer_ && !ui_->HelpButton->isHidden())
+        helpViewer_->closeAll();
+}
 
 void TMainForm::addLogLine(const QString &line) { ui_->LogMemo->appendPlainText(line); }
 

@@ -15,6 +15,7 @@ class MainForm;
 
 namespace talvorn {
 
+class HelpViewer;
 class TSelectDirectoryForm;
 
 // The main window: owns the link, the sequencer's state and the configuration, and
@@ -33,6 +34,7 @@ public:
     void DownloadWebPagesButtonClick();
     void ClearButtonClick();
     void ExitButtonClick();
+    void HelpButtonClick();
 
     // The sequencer: one call per report received, on the window's thread.
     void HandleDeviceReport();
@@ -55,6 +57,8 @@ private:
     void connectHandlers();
     void receiveReport(const HidReport &report, int count);
     QFont windowFont() const;
+    void setUpHelp();
+    void shutDownHelp();
 
     // Frontend
     void addLogLine(const QString &line) override;
@@ -71,6 +75,9 @@ private:
     QString programFolder_;
     Session session_;
     DeviceLink link_;
+    QString helpFilePath_;
+    std::unique_ptr<HelpViewer> systemHelpViewer_; // when the platform brings none
+    HelpViewer *helpViewer_ = nullptr;
 };
 
 } // namespace talvorn
