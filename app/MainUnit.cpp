@@ -2,11 +2,14 @@
 
 #include "clock/ClockConversation.h"
 #include "clock/SetTimeReport.h"
+#include "app/HelpViewer.h"
 #include "device/ConnectAndCheck.h"
 #include "device/IdentityCheck.h"
 #include "ui_MainForm.h"
 
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QScreen>
@@ -49,6 +52,7 @@ void TMainForm::connectHandlers() {
     connect(ui_->ClearButton, &QPushButton::clicked, this, &TMainForm::ClearButtonClick);
     connect(ui_->ExitButton, &QPushButton::clicked, this, &TMainForm::ExitButtonClick);
     connect(ui_->UsePCTimeCheckBox, &QCheckBox::toggled, this, &TMainForm::UsePCTimeCheckBoxClick);
+    connect(ui_->HelpButton, &QPushButton::clicked, this, &TMainForm::HelpButtonClick);
 }
 
 void TMainForm::FormCreate() {
@@ -58,6 +62,7 @@ void TMainForm::FormCreate() {
     session_.commsState = kIdle;
     programFolder_ = programFolderOf(platform_.programPath);
     UsePCTimeCheckBoxClick();
+    setUpHelp();
 }
 
 void TMainForm::ReadButtonClick() { StartConversation(link_, session_, kReadStart); }
@@ -130,7 +135,34 @@ void TMainForm::closeEvent(QCloseEvent *event) {
 
 bool TMainForm::FormCloseQuery() { return true; }
 
-void TMainForm::FormClose() {}
+void TMainForm::FormClose() { shutDownHelp(); }
+
+void TMainForm::setUpHelp() {
+    helpFilePath_ =
+        QDir::cleanPath(QDir(programFolder_).absoluteFilePath(QStringLiteral("quorvex.chm")));
+    if (!QFileInfo::exists(helpFilePath_)) {
+        ui_->HelpButton->hide();
+        return;
+    }
+    helpViewer_ = platform_.helpViewer;
+    if (!helpViewer_) {
+        systemHelpViewer_ = std::make_unique<ChmViewerProgram>();
+        helpViewer_ = systemHelpViewer_.get();
+    }
+    if (!helpViewer_->load())
+        ui_->HelpButton->hide();
+}
+
+void TMainForm::HelpButtonClick() {
+    if (helpViewer_ && !ui_->HelpButton->isHidden())
+        helpViewer_->display(helpFilePath_);
+}
+
+void TMainForm::shutDownHelp() {
+    // Only a successful set-up leaves the button shown, and only then can viewers exist.
+    if (helpViewer_ && !ui_->HelpButton->isHidden())
+        helpViewer_->closeAll();
+}
 
 void TMainForm::addLogLine(const QString &line) { ui_->LogMemo->appendPlainText(line); }
 

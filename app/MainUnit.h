@@ -15,6 +15,7 @@ class MainForm;
 
 namespace talvorn {
 
+class HelpViewer;
 class TSelectDirectoryForm;
 
 // The main window: owns the link, the sequencer's state and the configuration, and
@@ -34,6 +35,7 @@ public:
     void ClearButtonClick();
     void ExitButtonClick();
     void UsePCTimeCheckBoxClick();
+    void HelpButtonClick();
 
     // The sequencer: one call per report received, on the window's thread.
     void HandleDeviceReport();
@@ -58,6 +60,8 @@ private:
     QFont windowFont() const;
     // The value the clock is set to: the PC's clock, or the pickers' day and time of day.
     QDateTime chosenClock() const;
+    void setUpHelp();
+    void shutDownHelp();
 
     // Frontend
     void addLogLine(const QString &line) override;
@@ -74,6 +78,9 @@ private:
     QString programFolder_;
     Session session_;
     DeviceLink link_;
+    QString helpFilePath_;
+    std::unique_ptr<HelpViewer> systemHelpViewer_; // when the platform brings none
+    HelpViewer *helpViewer_ = nullptr;
 };
 
 } // namespace talvorn

@@ -21,7 +21,7 @@ struct Platform {
     QString profileFolder; // the user's home folder
     QString tempFolder;    // ends with a separator
     std::function<QDateTime()> now;
-    HelpViewer *helpViewer = nullptr;
+    HelpViewer *helpViewer = nullptr; // none: the window looks for a CHM viewer program
     ProcessStarter *processStarter = nullptr;
 
     // The running program's own services; bus and dialogs are the caller's.
