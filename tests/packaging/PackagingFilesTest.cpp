@@ -23,7 +23,9 @@
 #include <vector>
 
 // Failure messages show texts, not UTF-16 code units.
-void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
+void PrintTo(const QString &text, std::ostream *out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace {
 
@@ -102,8 +104,8 @@ UdevRules readUdevRules(const QString &text) {
 
 // The vendor and product the device code looks for, lower case as udev shows them.
 std::pair<QString, QString> moduleIds() {
-    const QString match = QString::fromLatin1(talvorn::kMatchAnyRevision.data(),
-                                              talvorn::kMatchAnyRevision.size());
+    const QString match =
+        QString::fromLatin1(talvorn::kMatchAnyRevision.data(), talvorn::kMatchAnyRevision.size());
     static const QRegularExpression ids(QStringLiteral("vid_([0-9a-f]{4})&pid_([0-9a-f]{4})"),
                                         QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = ids.match(match);
@@ -121,8 +123,8 @@ void expectMatchesModuleHidraw(const UdevRule &rule) {
     // sysfs shows the IDs in lower-case hex; udev compares them as text, so "04D8" would
     // never match.
     for (const Expected &expected :
-         {Expected{"SUBSYSTEM", QStringLiteral("hidraw")},
-          Expected{"ATTRS{idVendor}", vendor}, Expected{"ATTRS{idProduct}", product}}) {
+         {Expected{"SUBSYSTEM", QStringLiteral("hidraw")}, Expected{"ATTRS{idVendor}", vendor},
+          Expected{"ATTRS{idProduct}", product}}) {
         const auto terms = rule.find(QString::fromLatin1(expected.key));
         ASSERT_EQ(terms.size(), 1u) << expected.key;
         EXPECT_EQ(terms[0].op, QStringLiteral("==")) << expected.key << " must be a match";
@@ -227,7 +229,8 @@ TEST(DesktopEntry, StartsTheInstalledCommandWithTheInstalledIcon) {
 }
 
 TEST(DesktopEntry, PassesDesktopFileValidate) {
-    const QString validator = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+    const QString validator =
+        QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
     if (validator.isEmpty())
         GTEST_SKIP() << "desktop-file-validate not found (Debian package desktop-file-utils)";
     QProcess process;

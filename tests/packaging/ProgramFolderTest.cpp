@@ -51,8 +51,7 @@ TEST(ProgramFolder, IsTheRealExecutablesFolderWhenStartedThroughALink) {
     const QDir root(tree.path());
     ASSERT_TRUE(root.mkpath(QStringLiteral("bin")) && root.mkpath(QStringLiteral("share")));
     const QString link = root.filePath(QStringLiteral("bin/talvorn-config"));
-    const QString linkTarget =
-        QDir(QFileInfo(link).absolutePath()).relativeFilePath(self);
+    const QString linkTarget = QDir(QFileInfo(link).absolutePath()).relativeFilePath(self);
     ASSERT_TRUE(QFile::link(linkTarget, link)) << qPrintable(link);
     ASSERT_EQ(QFileInfo(link).canonicalFilePath(), self);
 
@@ -74,9 +73,9 @@ TEST(ProgramFolder, IsTheRealExecutablesFolderWhenStartedThroughALink) {
         SCOPED_TRACE(c.how);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QString::fromLatin1(kReportVariable), QStringLiteral("1"));
-        environment.insert(QStringLiteral("PATH"),
-                           root.filePath(QStringLiteral("bin")) + QLatin1Char(':') +
-                               environment.value(QStringLiteral("PATH")));
+        environment.insert(QStringLiteral("PATH"), root.filePath(QStringLiteral("bin")) +
+                                                       QLatin1Char(':') +
+                                                       environment.value(QStringLiteral("PATH")));
         QProcess process;
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(QDir::rootPath());
@@ -84,11 +83,11 @@ TEST(ProgramFolder, IsTheRealExecutablesFolderWhenStartedThroughALink) {
         ASSERT_TRUE(process.waitForFinished(60000));
         const QString output = QString::fromLocal8Bit(process.readAllStandardOutput());
         ASSERT_EQ(process.exitCode(), 0)
-            << qPrintable(output) << qPrintable(QString::fromLocal8Bit(process.readAllStandardError()));
+            << qPrintable(output)
+            << qPrintable(QString::fromLocal8Bit(process.readAllStandardError()));
 
         const QRegularExpressionMatch reported =
-            QRegularExpression(QLatin1String(kReportPrefix) + QStringLiteral("(.*)"))
-                .match(output);
+            QRegularExpression(QLatin1String(kReportPrefix) + QStringLiteral("(.*)")).match(output);
         ASSERT_TRUE(reported.hasMatch()) << qPrintable(output);
         EXPECT_EQ(reported.captured(1).trimmed().toStdString(), realFolder.toStdString());
     }
