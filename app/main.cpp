@@ -79,6 +79,8 @@ int main(int argc, char *argv[]) {
     QApplication::setApplicationName(QStringLiteral("talvorn-config"));
     QApplication::setApplicationDisplayName(QStringLiteral("TALVORN Web Server"));
     QApplication::setApplicationVersion(QStringLiteral("1.02"));
+    // Desktops match the window to talvorn-config.desktop (name, icon) by this name.
+    QApplication::setDesktopFileName(QStringLiteral("talvorn-config"));
     int status = 0;
     try {
         status = run(app);
