@@ -4,10 +4,10 @@ namespace talvorn {
 
 bool StartConversation(DeviceLink &link, Session &session, std::uint32_t firstState) {
     Frontend &frontend = session.frontend();
-    std::string openFailure;
+    DeviceLink::OpenFailure openFailure;
     auto attempt = [&](std::string_view matchText) {
         link.ConnectDevice(matchText);
-        if (openFailure.empty())
+        if (openFailure.path.empty())
             openFailure = link.lastOpenFailure();
     };
 
@@ -23,12 +23,13 @@ bool StartConversation(DeviceLink &link, Session &session, std::uint32_t firstSt
     if (!link.connected()) {
         attempt(kMatchAnyRevision);
         if (!link.connected()) {
-            if (!openFailure.empty()) {
+            if (!openFailure.path.empty()) {
                 // The module is there but this user may not open it: say where to look.
                 frontend.addLogLine(
-                    QStringLiteral("Found %1 but could not open it. Check the device "
-                                   "permissions (udev rule 70-talvorn.rules).")
-                        .arg(QString::fromStdString(openFailure)));
+                    QStringLiteral("Found the module at %1 but could not open it (%2). Check "
+                                   "the device permissions (udev rule 70-talvorn.rules).")
+                        .arg(QString::fromStdString(openFailure.path),
+                             QString::fromStdString(openFailure.reason)));
             }
             frontend.showError(QStringLiteral("Cannot find TALVORN"));
             return false;

@@ -25,7 +25,7 @@ DeviceLink::DeviceLink(HidBus &bus, QObject *windowContext, Port1Comms::Delivery
 DeviceLink::~DeviceLink() { shutdown(); }
 
 void DeviceLink::ConnectDevice(std::string_view matchText) {
-    lastOpenFailure_.clear();
+    lastOpenFailure_ = {};
     for (const HidInterfaceInfo &info : bus_.enumerate()) {
         if (info.hardwareIds.empty() || !hardwareIdMatches(info.hardwareIds.front(), matchText))
             continue;
@@ -36,7 +36,7 @@ void DeviceLink::ConnectDevice(std::string_view matchText) {
         OpenResult writer = bus_.open(info.path, OpenMode::Write);
         OpenResult reader = bus_.open(info.path, OpenMode::Read);
         if (!reader.handle || !writer.handle) {
-            lastOpenFailure_ = info.path + ": " + (reader.handle ? writer.error : reader.error);
+            lastOpenFailure_ = {info.path, reader.handle ? writer.error : reader.error};
             return;
         }
         writeHandle_ = std::move(writer.handle);

@@ -32,9 +32,13 @@ public:
     // Stops and joins the reader thread and closes both handles.
     void shutdown();
 
-    // "<path>: <reason>" of the last matching interface that could not be opened for
-    // reading, empty when the last attempt opened or matched nothing.
-    const std::string &lastOpenFailure() const { return lastOpenFailure_; }
+    // The last matching interface that could not be opened, and why; an empty path
+    // when the last attempt opened or matched nothing.
+    struct OpenFailure {
+        std::string path;
+        std::string reason;
+    };
+    const OpenFailure &lastOpenFailure() const { return lastOpenFailure_; }
 
 private:
     HidBus &bus_;
@@ -44,7 +48,7 @@ private:
     std::unique_ptr<HidHandle> writeHandle_;
     std::unique_ptr<HidHandle> readHandle_;
     std::unique_ptr<Port1Comms> reader_;
-    std::string lastOpenFailure_;
+    OpenFailure lastOpenFailure_;
 };
 
 // The match texts, tried in this order by every command.
