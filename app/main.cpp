@@ -40,7 +40,7 @@ int run(QApplication &app) {
     SimulatedBus simulated;
     std::vector<HidBus *> buses{&hidapi};
     if (parser.isSet(simulate)) {
-        simulated.addModule();
+        simulated.addModule()->loadFactoryConfiguration();
         buses.push_back(&simulated);
     }
     CompositeBus devices(buses);

@@ -1,6 +1,7 @@
 #include "sim/SimulatedModule.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace talvorn {
 namespace {
@@ -79,6 +80,23 @@ SimulatedModule::BlockPart SimulatedModule::blockPart(int block, int part) const
 void SimulatedModule::setBlockPart(int block, int part, const BlockPart &data) {
     const std::lock_guard lock(mutex_);
     blocks_.at(static_cast<std::size_t>(block)).at(static_cast<std::size_t>(part)) = data;
+}
+
+void SimulatedModule::loadFactoryConfiguration() {
+    auto put = [](BlockPart &part, std::size_t at, std::string_view text) {
+        std::copy(text.begin(), text.end(), part.begin() + static_cast<std::ptrdiff_t>(at));
+    };
+    BlockPart network{0x55, 192, 168, 1, 50, 192, 168, 1, 1, 255, 255, 255, 0, 0x00, 0, 80};
+    BlockPart filler;
+    filler.fill(0xFF);
+    BlockPart names{}; // device name (31 bytes and a zero), then 16 bytes of user name
+    put(names, 0, "TALVORN-SIM");
+    put(names, 32, "admin");
+    BlockPart secrets{}; // 12 bytes of password, then 16 bytes of Ethernet name
+    put(secrets, 0, "talvorn");
+    put(secrets, 12, "TALVORNSIM");
+    const std::lock_guard lock(mutex_);
+    blocks_ = {{{network, filler}, {names, secrets}}};
 }
 
 SimulatedModule::MacAddress SimulatedModule::macAddress() const {

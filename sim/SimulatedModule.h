@@ -54,6 +54,9 @@ public:
     // Configuration blocks as received: data bytes as sent (report byte 3 + j).
     BlockPart blockPart(int block, int part) const;
     void setBlockPart(int block, int part, const BlockPart &data);
+    // Block contents of a module as it leaves the factory, so a read right after start
+    // shows a plausible configuration (192.168.1.50, port 80, "TALVORN-SIM").
+    void loadFactoryConfiguration();
     MacAddress macAddress() const;
     void setMacAddress(const MacAddress &mac);
 
