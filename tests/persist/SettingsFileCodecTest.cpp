@@ -77,14 +77,14 @@ TEST(SettingsFileCodec, AppliesTheLoaderRulesInTheirOrder) {
     };
     const Case cases[] = {
         {"current version", [](auto &) {}, SettingsFileCheck::Accepted, Effect::AllBytes},
-        {"version 1 forces port 80", [](auto &f) { setVersion(f, 1); },
-         SettingsFileCheck::Accepted, Effect::AllBytesPort80},
+        {"version 1 forces port 80", [](auto &f) { setVersion(f, 1); }, SettingsFileCheck::Accepted,
+         Effect::AllBytesPort80},
         {"version 0", [](auto &f) { setVersion(f, 0); }, SettingsFileCheck::Accepted,
          Effect::AllBytes},
         {"version -1", [](auto &f) { setVersion(f, -1); }, SettingsFileCheck::Accepted,
          Effect::AllBytes},
-        {"lowest version", [](auto &f) { setVersion(f, INT32_MIN); },
-         SettingsFileCheck::Accepted, Effect::AllBytes},
+        {"lowest version", [](auto &f) { setVersion(f, INT32_MIN); }, SettingsFileCheck::Accepted,
+         Effect::AllBytes},
         {"version 3", [](auto &f) { setVersion(f, 3); }, SettingsFileCheck::LaterFormat,
          Effect::Unchanged},
         {"version 256 (little-endian)", [](auto &f) { setVersion(f, 256); },
@@ -105,16 +105,15 @@ TEST(SettingsFileCodec, AppliesTheLoaderRulesInTheirOrder) {
          SettingsFileCheck::WrongTag, Effect::Unchanged},
         {"bytes 23 to 35 do not matter", [](auto &f) { std::fill(&f[23], &f[36], 0xA5); },
          SettingsFileCheck::Accepted, Effect::AllBytes},
-        {"empty file", [](auto &f) { f.clear(); }, SettingsFileCheck::WrongTag,
-         Effect::Unchanged},
+        {"empty file", [](auto &f) { f.clear(); }, SettingsFileCheck::WrongTag, Effect::Unchanged},
         {"22 bytes: the tag's zero is missing", [](auto &f) { f.resize(22); },
          SettingsFileCheck::WrongTag, Effect::Unchanged},
         {"23 bytes: a whole tag, no record", [](auto &f) { f.resize(23); },
          SettingsFileCheck::Accepted, Effect::Unchanged},
         {"36 bytes: header only", [](auto &f) { f.resize(36); }, SettingsFileCheck::Accepted,
          Effect::Unchanged},
-        {"37 bytes", [](auto &f) { f.resize(37); }, SettingsFileCheck::Accepted,
-         Effect::FirstBytes, 1},
+        {"37 bytes", [](auto &f) { f.resize(37); }, SettingsFileCheck::Accepted, Effect::FirstBytes,
+         1},
         {"167 bytes", [](auto &f) { f.resize(167); }, SettingsFileCheck::Accepted,
          Effect::FirstBytes, 131},
         {"200 bytes: the rest is ignored", [](auto &f) { f.resize(200, 0xEE); },
@@ -198,8 +197,7 @@ TEST(SettingsFileCodec, RandomFilesNeverChangeTheRecordUnlessTheHeaderPasses) {
         SettingsRecordBytes record = before;
         const SettingsFileCheck check = DecodeSettingsFile(file, record);
         const bool tagOk = file.size() >= 23 &&
-                           std::memcmp(&file[4], "TALVORN Web Server", 18) == 0 &&
-                           file[22] == 0;
+                           std::memcmp(&file[4], "TALVORN Web Server", 18) == 0 && file[22] == 0;
         const std::int32_t version =
             tagOk ? std::int32_t(std::uint32_t(file[0]) | std::uint32_t(file[1]) << 8 |
                                  std::uint32_t(file[2]) << 16 | std::uint32_t(file[3]) << 24)
@@ -211,7 +209,8 @@ TEST(SettingsFileCodec, RandomFilesNeverChangeTheRecordUnlessTheHeaderPasses) {
         }
         ASSERT_EQ(check, SettingsFileCheck::Accepted) << "round " << round;
         ++accepted;
-        const std::size_t carried = file.size() > 36 ? std::min<std::size_t>(file.size() - 36, 132) : 0;
+        const std::size_t carried =
+            file.size() > 36 ? std::min<std::size_t>(file.size() - 36, 132) : 0;
         for (std::size_t i = 0; i < 132; ++i) {
             if (version == 1 && i >= 128)
                 continue; // the port, checked below

@@ -1,5 +1,5 @@
-#include "persist/SettingsFile.h"
 #include "persist/SettingsFileCommands.h"
+#include "persist/SettingsFile.h"
 #include "support/RecordingFrontend.h"
 #include "support/ScriptedDialogs.h"
 
@@ -115,8 +115,7 @@ TEST(SettingsFileCommands, RefusedOrUnreadableFilesAreReportedAndChangeNothing) 
     wrongCase.replace(4, 7, "Talvorn");
     const QString missing = "error:Error Opening File.";
     const Case cases[] = {
-        {"later format", later,
-         {"error:The file uses a later data format.\r\nCannot load"}},
+        {"later format", later, {"error:The file uses a later data format.\r\nCannot load"}},
         {"tag in other letter case", wrongCase, {"error:Incompatible data file."}},
         {"empty file", QByteArray(""), {"error:Incompatible data file."}},
         {"no such file", QByteArray(), {missing, "log:File Error:", "log:<name>"}},
@@ -167,7 +166,8 @@ TEST(SettingsFileCommands, ASaveThatCannotCreateItsFileIsReportedAsFailed) {
         Commands c;
         const QString name = c.path(k.file);
         k.prepare(name);
-        const QStringList before = QDir(c.dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        const QStringList before =
+            QDir(c.dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
         const SettingsRecordBytes snapshot = randomRecord(7);
         c.snapshot.take(snapshot);
 
