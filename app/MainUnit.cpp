@@ -1,5 +1,9 @@
 #include "app/MainUnit.h"
 
+#include "config/ConfigMapping.h"
+#include "config/ConfigRead.h"
+#include "config/ConfigValidation.h"
+#include "config/ConfigWrite.h"
 #include "device/ConnectAndCheck.h"
 #include "device/IdentityCheck.h"
 #include "ui_MainForm.h"
@@ -10,6 +14,21 @@
 #include <QScreen>
 
 namespace talvorn {
+namespace {
+
+// An edit's character limit is for typing; a text from the record is shown whole.
+void showWholeText(QLineEdit *edit, const QString &text) {
+    static constexpr char kTypingLimit[] = "talvornTypingLimit";
+    QVariant limit = edit->property(kTypingLimit);
+    if (!limit.isValid()) {
+        limit = edit->maxLength();
+        edit->setProperty(kTypingLimit, limit);
+    }
+    edit->setMaxLength(std::max(limit.toInt(), static_cast<int>(text.size())));
+    edit->setText(text);
+}
+
+} // namespace
 
 TMainForm::TMainForm(const Platform &platform, QWidget *parent)
     : QWidget(parent), ui_(std::make_unique<Ui::MainForm>()), platform_(platform),
@@ -54,11 +73,22 @@ void TMainForm::FormCreate() {
                    QStringLiteral("1.02"));
     session_.commsState = kIdle;
     programFolder_ = programFolderOf(platform_.programPath);
+    SetConfigDefaults();
+
+    ConfigToForm();
 }
 
 void TMainForm::ReadButtonClick() { StartConversation(link_, session_, kReadStart); }
 
-void TMainForm::WriteButtonClick() { StartConversation(link_, session_, kWriteStart); }
+void TMainForm::WriteButtonClick() {
+    if (!ValidateForm()) {
+        showError(QStringLiteral("There are errors"));
+        return;
+    }
+    // Cannot throw: every octet text has just passed the same parse.
+    FormToConfig();
+    StartConversation(link_, session_, kWriteStart);
+}
 
 void TMainForm::SetTimeButtonClick() { StartConversation(link_, session_, kClockSetStart); }
 
@@ -85,8 +115,21 @@ void TMainForm::HandleDeviceReport() {
         CheckIdentity(session_, IdentityLog::Add);
         break;
     case kWriteStart:
+    case kWriteBlock0First:
+    case kWriteBlock0Second:
+    case kWriteBlock1First:
+    case kWriteBlock1Second:
+    case kWriteEnd:
+    case kWriteDone:
+        HandleConfigWriteState(session_, serverConfig_);
+        break;
     case kReadStart:
-        CheckIdentity(session_, IdentityLog::Add);
+    case kReadBlock0First:
+    case kReadBlock0Second:
+    case kReadBlock1First:
+    case kReadBlock1Second:
+    case kReadDone:
+        HandleConfigReadState(session_, serverConfig_, configBlock_);
         break;
     case kClockSetStart:
         CheckIdentity(session_, IdentityLog::ClearThenAdd);
@@ -98,6 +141,64 @@ void TMainForm::HandleDeviceReport() {
         // No handler: the report is dropped and the state stays.
         break;
     }
+}
+
+void TMainForm::SetConfigDefaults() { talvorn::SetConfigDefaults(serverConfig_); }
+
+std::array<std::array<QLineEdit *, 4>, 3> TMainForm::addressEdits() const {
+    return {{{ui_->IPAddr1Edit, ui_->IPAddr2Edit, ui_->IPAddr3Edit, ui_->IPAddr4Edit},
+             {ui_->GateWayAddr1Edit, ui_->GateWayAddr2Edit, ui_->GateWayAddr3Edit,
+              ui_->GateWayAddr4Edit},
+             {ui_->SubMaskAddr1Edit, ui_->SubMaskAddr2Edit, ui_->SubMaskAddr3Edit,
+              ui_->SubMaskAddr4Edit}}};
+}
+
+ConfigFields TMainForm::configFields() const {
+    ConfigFields fields;
+    const auto edits = addressEdits();
+    const std::array<std::array<QString, 4> *, 3> texts = {&fields.ipAddr, &fields.gateWayAddr,
+                                                           &fields.subMaskAddr};
+    for (std::size_t row = 0; row < edits.size(); ++row)
+        for (std::size_t i = 0; i < 4; ++i)
+            (*texts[row])[i] = edits[row][i]->text();
+    fields.deviceName = ui_->DeviceNameEdit->text();
+    fields.httpPassword = ui_->HTTPPasswordEdit->text();
+    fields.httpUserName = ui_->HTTPUserNameEdit->text();
+    fields.ethernetName = ui_->EthernetNameEdit->text();
+    fields.dhcpEnable = ui_->DHCPEnableJvCheckBox->isChecked();
+    fields.allServerPassword = ui_->AllServerPasswordJvCheckBox->isChecked();
+    fields.protectedServerPassword = ui_->ProtectedServerPasswordJvCheckBox->isChecked();
+    fields.disableServerPassword = ui_->DisableServerPasswordJvCheckBox->isChecked();
+    fields.httpPort = ui_->HTTPPortCSpinEdit->value();
+    return fields;
+}
+
+bool TMainForm::ValidateForm() {
+    const QStringList errors = talvorn::ValidateForm(configFields());
+    for (const QString &line : errors)
+        addLogLine(line);
+    return errors.isEmpty();
+}
+
+void TMainForm::FormToConfig() { talvorn::FormToConfig(configFields(), serverConfig_); }
+
+void TMainForm::ConfigToForm() {
+    const ConfigFields fields = talvorn::ConfigToForm(serverConfig_);
+    const auto edits = addressEdits();
+    const std::array<const std::array<QString, 4> *, 3> texts = {
+        &fields.ipAddr, &fields.gateWayAddr, &fields.subMaskAddr};
+    for (std::size_t row = 0; row < edits.size(); ++row)
+        for (std::size_t i = 0; i < 4; ++i)
+            edits[row][i]->setText((*texts[row])[i]);
+    showWholeText(ui_->DeviceNameEdit, fields.deviceName);
+    showWholeText(ui_->HTTPPasswordEdit, fields.httpPassword);
+    showWholeText(ui_->HTTPUserNameEdit, fields.httpUserName);
+    showWholeText(ui_->EthernetNameEdit, fields.ethernetName);
+    ui_->DHCPEnableJvCheckBox->setChecked(fields.dhcpEnable);
+    ui_->ProtectedServerPasswordJvCheckBox->setChecked(fields.protectedServerPassword);
+    ui_->AllServerPasswordJvCheckBox->setChecked(fields.allServerPassword);
+    ui_->DisableServerPasswordJvCheckBox->setChecked(fields.disableServerPassword);
+    ui_->HTTPPortCSpinEdit->setValue(fields.httpPort);
 }
 
 void TMainForm::shutdownLink() { link_.shutdown(); }
@@ -123,7 +224,7 @@ void TMainForm::showError(const QString &text) { platform_.dialogs->error(text);
 
 void TMainForm::showInformation(const QString &text) { platform_.dialogs->information(text); }
 
-void TMainForm::showConfigRecord() {}
+void TMainForm::showConfigRecord() { ConfigToForm(); }
 
 void TMainForm::showMacAddress(const QString &text) { ui_->MACAddressEdit->setText(text); }
 

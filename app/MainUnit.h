@@ -1,17 +1,23 @@
 #pragma once
 
 #include "app/Platform.h"
+#include "config/ConfigBlockLayout.h"
+#include "config/ConfigFields.h"
+#include "config/ServerConfig.h"
 #include "device/DeviceLink.h"
 #include "device/Frontend.h"
 #include "device/Session.h"
 
 #include <QWidget>
 
+#include <array>
 #include <memory>
 
 namespace Ui {
 class MainForm;
 }
+
+class QLineEdit;
 
 namespace talvorn {
 
@@ -37,6 +43,16 @@ public:
     // The sequencer: one call per report received, on the window's thread.
     void HandleDeviceReport();
 
+    // The configuration record and the window: the only ways between them.
+    void SetConfigDefaults();
+    // Logs one line per failed check; false when the window must not be written.
+    bool ValidateForm();
+    // Throws ConversionError at the first octet edit that is not an integer, with the
+    // fields before it already stored.
+    void FormToConfig();
+    void ConfigToForm();
+    ServerConfig &serverConfig() { return serverConfig_; }
+
     // Stops the reader thread and closes the device. Runs before the window goes.
     void shutdownLink();
 
@@ -54,6 +70,8 @@ private:
     void FormClose();
     void connectHandlers();
     void receiveReport(const HidReport &report, int count);
+    ConfigFields configFields() const;
+    std::array<std::array<QLineEdit *, 4>, 3> addressEdits() const; // IP, gateway, mask
     QFont windowFont() const;
 
     // Frontend
@@ -70,6 +88,8 @@ private:
     Platform platform_;
     QString programFolder_;
     Session session_;
+    ServerConfig serverConfig_;
+    ConfigBlockBuffer configBlock_{};
     DeviceLink link_;
 };
 
