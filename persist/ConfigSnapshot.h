@@ -7,7 +7,7 @@ namespace talvorn {
 // The record as it stood when the window's configuration last counted as saved: at
 // start-up and after each data file save or load.
 class ConfigSnapshot {
-  public:
+public:
     using Bytes = SettingsRecordBytes;
 
     void take(const Bytes &record) { bytes_ = record; }
@@ -15,7 +15,7 @@ class ConfigSnapshot {
     bool differsFrom(const Bytes &record) const { return bytes_ != record; }
     const Bytes &bytes() const { return bytes_; }
 
-  private:
+private:
     Bytes bytes_{};
 };
 
