@@ -9,6 +9,7 @@
 #include "config/ConfigWrite.h"
 #include "device/ConnectAndCheck.h"
 #include "device/IdentityCheck.h"
+#include "persist/ParamFile.h"
 #include "ui_MainForm.h"
 
 #include <QCloseEvent>
@@ -72,6 +73,8 @@ void TMainForm::connectHandlers() {
     connect(ui_->ExitButton, &QPushButton::clicked, this, &TMainForm::ExitButtonClick);
     connect(ui_->UsePCTimeCheckBox, &QCheckBox::toggled, this, &TMainForm::UsePCTimeCheckBoxClick);
     connect(ui_->HelpButton, &QPushButton::clicked, this, &TMainForm::HelpButtonClick);
+    connect(ui_->SaveButton, &QPushButton::clicked, this, &TMainForm::SaveButtonClick);
+    connect(ui_->LoadButton, &QPushButton::clicked, this, &TMainForm::LoadButtonClick);
 }
 
 void TMainForm::FormCreate() {
@@ -81,8 +84,11 @@ void TMainForm::FormCreate() {
     session_.commsState = kIdle;
     programFolder_ = programFolderOf(platform_.programPath);
     SetConfigDefaults();
-
+    TakeConfigSnapshot(); // the defaults count as saved
     ConfigToForm();
+    paramLines_ = ReadParamFile(platform_.profileFolder);
+    if (!paramLines_.isEmpty())
+        ui_->SourceDirectoryEdit->setText(paramLines_.constFirst());
     UsePCTimeCheckBoxClick();
     setUpHelp();
 }
@@ -234,7 +240,60 @@ void TMainForm::closeEvent(QCloseEvent *event) {
     event->accept();
 }
 
-bool TMainForm::FormCloseQuery() { return true; }
+bool TMainForm::FormCloseQuery() {
+    if (!FormToConfigOrReport())
+        return false;
+    if (ConfigChanged()) {
+        switch (platform_.dialogs->confirm(QStringLiteral("Data has changed\nSave now?"))) {
+        case Dialogs::Answer::Cancel:
+            return false;
+        case Dialogs::Answer::Yes:
+            // A cancelled save dialog still closes; a save that failed keeps the window
+            // open, so the changes the user asked to keep are not thrown away.
+            if (SaveSettingsFile() == SaveOutcome::Failed)
+                return false;
+            break;
+        case Dialogs::Answer::No:
+            break;
+        }
+    }
+    paramLines_ = QStringList{ui_->SourceDirectoryEdit->text()};
+    // A source folder that cannot be kept is not worth a message at close.
+    WriteParamFile(platform_.profileFolder, paramLines_);
+    return true;
+}
+
+bool TMainForm::FormToConfigOrReport() {
+    try {
+        FormToConfig();
+        return true;
+    } catch (const ConversionError &error) {
+        showError(QString::fromStdString(error.what()));
+        return false;
+    }
+}
+
+void TMainForm::SaveButtonClick() { SaveSettingsFile(); }
+
+void TMainForm::LoadButtonClick() { LoadSettingsFile(); }
+
+SaveOutcome TMainForm::SaveSettingsFile() {
+    // The record takes the window's values first, so they stay even if the user cancels.
+    if (!FormToConfigOrReport())
+        return SaveOutcome::Failed;
+    return talvorn::SaveSettingsFile(*platform_.dialogs, *this, serverConfig_.bytes(),
+                                     configSnapshot_);
+}
+
+void TMainForm::LoadSettingsFile() {
+    talvorn::LoadSettingsFile(*platform_.dialogs, *this, serverConfig_.bytes(), configSnapshot_);
+}
+
+void TMainForm::TakeConfigSnapshot() { configSnapshot_.take(serverConfig_.bytes()); }
+
+bool TMainForm::ConfigChanged() const {
+    return configSnapshot_.differsFrom(serverConfig_.bytes());
+}
 
 void TMainForm::FormClose() { shutDownHelp(); }
 

@@ -7,7 +7,10 @@
 #include "device/DeviceLink.h"
 #include "device/Frontend.h"
 #include "device/Session.h"
+#include "persist/ConfigSnapshot.h"
+#include "persist/SettingsFileCommands.h"
 
+#include <QStringList>
 #include <QWidget>
 
 #include <array>
@@ -56,6 +59,14 @@ public:
     void ConfigToForm();
     ServerConfig &serverConfig() { return serverConfig_; }
 
+    // Data files and the snapshot the close prompt compares with.
+    void SaveButtonClick();
+    void LoadButtonClick();
+    SaveOutcome SaveSettingsFile();
+    void LoadSettingsFile();
+    void TakeConfigSnapshot();
+    bool ConfigChanged() const;
+
     // Stops the reader thread and closes the device. Runs before the window goes.
     void shutdownLink();
 
@@ -71,6 +82,8 @@ private:
     void FormCreate();
     bool FormCloseQuery();
     void FormClose();
+    // FormToConfig with a field that is not a number shown in an error box; false then.
+    bool FormToConfigOrReport();
     void connectHandlers();
     void receiveReport(const HidReport &report, int count);
     ConfigFields configFields() const;
@@ -97,6 +110,8 @@ private:
     Session session_;
     ServerConfig serverConfig_;
     ConfigBlockBuffer configBlock_{};
+    ConfigSnapshot configSnapshot_;
+    QStringList paramLines_;
     DeviceLink link_;
     QString helpFilePath_;
     std::unique_ptr<HelpViewer> systemHelpViewer_; // when the platform brings none

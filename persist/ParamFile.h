@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+
+namespace talvorn {
+
+// The parameter file keeps the web source folder between runs:
+// <profile>/AppData/Local/TALVORN/QuorvexParam.sta, one line per entry, each ended by
+// CR LF, Windows-1252 text without a byte-order mark.
+namespace ParamFileLayout {
+inline constexpr std::array<const char *, 3> kFolders = {"AppData", "Local", "TALVORN"};
+inline constexpr char kFileName[] = "QuorvexParam.sta";
+// Only the first line is used; a longer file is read no further than this.
+inline constexpr qsizetype kReadLimit = 64 * 1024;
+} // namespace ParamFileLayout
+
+// Empty when the profile folder is unknown.
+QString ParamFilePath(const QString &profileFolder);
+
+// Lines end at CR LF, at a lone CR or at a lone LF; text after the last break is a line
+// of its own, so an empty file has no lines.
+QStringList SplitParamLines(QByteArrayView bytes);
+QByteArray JoinParamLines(const QStringList &lines);
+
+// The file's lines; none when it is missing, unreadable or the profile folder unknown.
+// Creates nothing.
+QStringList ReadParamFile(const QString &profileFolder);
+
+// Creates each missing folder of the path one level at a time (never the profile folder
+// itself) and replaces the file atomically. False when anything failed; callers at close
+// ignore it, as a lost source folder is not worth a message.
+bool WriteParamFile(const QString &profileFolder, const QStringList &lines);
+
+} // namespace talvorn

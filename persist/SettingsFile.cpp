@@ -1,0 +1,44 @@
+#include "persist/SettingsFile.h"
+
+#include "config/ServerConfig.h"
+
+#include <QFile>
+
+#include <span>
+#include <type_traits>
+
+namespace talvorn {
+
+// The file keeps the record exactly as it lies in memory; the loader's one field rule
+// must point at the record's own port field.
+static_assert(std::is_same_v<SettingsRecordBytes, ServerConfig::Bytes>);
+static_assert(SettingsFileLayout::kRecordHTTPPort == ServerConfigLayout::kHTTPPort);
+
+SettingsFileLoad ReadSettingsFile(const QString &path, SettingsRecordBytes &record) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return SettingsFileLoad::CannotRead;
+    const QByteArray bytes = file.read(SettingsFileLayout::kFileSize);
+    if (file.error() != QFileDevice::NoError)
+        return SettingsFileLoad::CannotRead;
+
+    const std::span<const std::uint8_t> view(reinterpret_cast<const std::uint8_t *>(bytes.data()),
+                                             static_cast<std::size_t>(bytes.size()));
+    switch (DecodeSettingsFile(view, record)) {
+    case SettingsFileCheck::Accepted:
+        return SettingsFileLoad::Loaded;
+    case SettingsFileCheck::WrongTag:
+        return SettingsFileLoad::WrongTag;
+    case SettingsFileCheck::LaterFormat:
+        return SettingsFileLoad::LaterFormat;
+    }
+    return SettingsFileLoad::WrongTag;
+}
+
+FileWriteResult WriteSettingsFile(const QString &path, const SettingsRecordBytes &record) {
+    const SettingsFileBytes file = EncodeSettingsFile(record);
+    return WriteFileAtomically(
+        path, QByteArrayView(reinterpret_cast<const char *>(file.data()), qsizetype(file.size())));
+}
+
+} // namespace talvorn
