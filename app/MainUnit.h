@@ -4,6 +4,7 @@
 #include "device/DeviceLink.h"
 #include "device/Frontend.h"
 #include "device/Session.h"
+#include "webimage/WebImage.h"
 
 #include <QWidget>
 
@@ -31,6 +32,7 @@ public:
     void SetTimeButtonClick();
     void ReadTimeButtonClick();
     void DownloadWebPagesButtonClick();
+    void BrowseButtonClick();
     void ClearButtonClick();
     void ExitButtonClick();
 
@@ -44,6 +46,8 @@ public:
     DeviceLink &link() { return link_; }
     const QString &programFolder() const { return programFolder_; }
     Frontend &frontend() { return *this; }
+    const WebImage &webImage() const { return webImage_; }
+    TSelectDirectoryForm &selectDirectoryForm() { return *selectDirectoryForm_; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -55,6 +59,8 @@ private:
     void connectHandlers();
     void receiveReport(const HidReport &report, int count);
     QFont windowFont() const;
+    bool BuildWebImage();
+    bool LoadWebImage();
 
     // Frontend
     void addLogLine(const QString &line) override;
@@ -71,6 +77,8 @@ private:
     QString programFolder_;
     Session session_;
     DeviceLink link_;
+    WebImage webImage_;
+    TSelectDirectoryForm *selectDirectoryForm_ = nullptr; // a child window, owned by Qt
 };
 
 } // namespace talvorn
