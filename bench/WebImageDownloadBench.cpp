@@ -60,6 +60,7 @@ class ImageAlreadyBuilt final : public ProcessStarter {
 
 void BM_DownloadLargestImage(benchmark::State &state) {
     const std::chrono::microseconds latency(state.range(0));
+    const bool windowShown = state.range(1) != 0;
     QTemporaryDir profile, temp, program, source;
     SimulatedBus bus;
     const std::shared_ptr<SimulatedModule> module = bus.addModule(3);
@@ -90,9 +91,11 @@ void BM_DownloadLargestImage(benchmark::State &state) {
 
     auto form = std::make_unique<TMainForm>(platform);
     form->findChild<QLineEdit *>(QStringLiteral("SourceDirectoryEdit"))->setText(source.path());
+    // As a user sees it: the Web Pages page in front, its progress bar painted at each step.
     auto *tabs = form->findChild<QTabWidget *>(QStringLiteral("AdvPageControl1"));
     tabs->setCurrentWidget(form->findChild<QWidget *>(QStringLiteral("WebPagesAdvTabSheet")));
-    form->show();
+    if (windowShown)
+        form->show();
     auto *button = form->findChild<QPushButton *>(QStringLiteral("DownloadWebPagesButton"));
 
     std::chrono::steady_clock::duration total{};
@@ -139,15 +142,17 @@ void BM_DownloadLargestImage(benchmark::State &state) {
 
 } // namespace
 
+// (a) no reply latency, (b) 1 ms per reply; the hidden window shows what painting costs.
 BENCHMARK(BM_DownloadLargestImage)
-    ->ArgName("latency_us")
-    ->Arg(0)
+    ->ArgNames({"latency_us", "window_shown"})
+    ->Args({0, 1})
+    ->Args({0, 0})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
 BENCHMARK(BM_DownloadLargestImage)
-    ->ArgName("latency_us")
-    ->Arg(1000)
+    ->ArgNames({"latency_us", "window_shown"})
+    ->Args({1000, 1})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
