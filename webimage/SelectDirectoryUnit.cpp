@@ -8,7 +8,6 @@ namespace talvorn {
 TSelectDirectoryForm::TSelectDirectoryForm(QWidget *parent)
     : QWidget(parent, Qt::Window), ui_(std::make_unique<Ui::SelectDirectoryForm>()) {
     ui_->setupUi(this);
-    setObjectName(QStringLiteral("SelectDirectoryForm"));
     connect(ui_->OKButton, &QPushButton::clicked, this, &TSelectDirectoryForm::OKButtonClick);
     connect(ui_->CancelButton, &QPushButton::clicked, this,
             &TSelectDirectoryForm::CancelButtonClick);
