@@ -11,6 +11,10 @@
 #include "device/IdentityCheck.h"
 #include "persist/ParamFile.h"
 #include "ui_MainForm.h"
+#include "webimage/DirectoryListBox.h"
+#include "webimage/DownloadStates.h"
+#include "webimage/SelectDirectoryUnit.h"
+#include "webimage/WebImageBuild.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -48,6 +52,10 @@ TMainForm::TMainForm(const Platform &platform, QWidget *parent)
         move(screen->availableGeometry().center() - rect().center());
     connectHandlers();
     FormCreate();
+    // The picker lives as long as the window and is only shown and hidden.
+    selectDirectoryForm_ = new TSelectDirectoryForm(this);
+    connect(selectDirectoryForm_, &TSelectDirectoryForm::folderChosen, ui_->SourceDirectoryEdit,
+            &QLineEdit::setText);
 }
 
 TMainForm::~TMainForm() { shutdownLink(); }
@@ -69,6 +77,7 @@ void TMainForm::connectHandlers() {
     connect(ui_->ReadTimeButton, &QPushButton::clicked, this, &TMainForm::ReadTimeButtonClick);
     connect(ui_->DownloadWebPagesButton, &QPushButton::clicked, this,
             &TMainForm::DownloadWebPagesButtonClick);
+    connect(ui_->BrowseButton, &QPushButton::clicked, this, &TMainForm::BrowseButtonClick);
     connect(ui_->ClearButton, &QPushButton::clicked, this, &TMainForm::ClearButtonClick);
     connect(ui_->ExitButton, &QPushButton::clicked, this, &TMainForm::ExitButtonClick);
     connect(ui_->UsePCTimeCheckBox, &QCheckBox::toggled, this, &TMainForm::UsePCTimeCheckBoxClick);
@@ -110,6 +119,9 @@ void TMainForm::SetTimeButtonClick() { StartConversation(link_, session_, kClock
 void TMainForm::ReadTimeButtonClick() { StartConversation(link_, session_, kClockReadStart); }
 
 void TMainForm::DownloadWebPagesButtonClick() {
+    // The image is built and checked whole before the module is touched.
+    if (!BuildWebImage() || !LoadWebImage())
+        return;
     StartConversation(link_, session_, kDownloadStart);
 }
 
@@ -127,6 +139,26 @@ QDateTime TMainForm::chosenClock() const {
     return platform_.now ? platform_.now() : QDateTime::currentDateTime();
 }
 
+bool TMainForm::BuildWebImage() {
+    ProcessStarter &starter =
+        platform_.processStarter ? *platform_.processStarter : systemProcessStarter();
+    return talvorn::BuildWebImage(
+        {ui_->SourceDirectoryEdit->text(), programFolder_, platform_.tempFolder}, starter, *this);
+}
+
+bool TMainForm::LoadWebImage() {
+    return talvorn::LoadWebImage(ImageFileName(platform_.tempFolder), webImage_, *this);
+}
+
+void TMainForm::BrowseButtonClick() {
+    const QString folder = ui_->SourceDirectoryEdit->text();
+    if (FolderExists(folder))
+        selectDirectoryForm_->directoryList().setDirectory(folder);
+    selectDirectoryForm_->show();
+    selectDirectoryForm_->raise();
+    selectDirectoryForm_->activateWindow();
+}
+
 void TMainForm::ClearButtonClick() { ui_->LogMemo->clear(); }
 
 void TMainForm::ExitButtonClick() { close(); }
@@ -141,7 +173,11 @@ void TMainForm::receiveReport(const HidReport &report, int count) {
 void TMainForm::HandleDeviceReport() {
     switch (session_.commsState) {
     case kDownloadStart:
-        CheckIdentity(session_, IdentityLog::Add);
+    case kDownloadFirstChunk:
+    case kDownloadChunk:
+    case kDownloadDone:
+    case kDownloadEnd:
+        HandleDownloadState(session_, webImage_);
         break;
     case kWriteStart:
     case kWriteBlock0First:

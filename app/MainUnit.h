@@ -9,6 +9,7 @@
 #include "device/Session.h"
 #include "persist/ConfigSnapshot.h"
 #include "persist/SettingsFileCommands.h"
+#include "webimage/WebImage.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -41,6 +42,7 @@ public:
     void SetTimeButtonClick();
     void ReadTimeButtonClick();
     void DownloadWebPagesButtonClick();
+    void BrowseButtonClick();
     void ClearButtonClick();
     void ExitButtonClick();
     void UsePCTimeCheckBoxClick();
@@ -74,6 +76,8 @@ public:
     DeviceLink &link() { return link_; }
     const QString &programFolder() const { return programFolder_; }
     Frontend &frontend() { return *this; }
+    const WebImage &webImage() const { return webImage_; }
+    TSelectDirectoryForm &selectDirectoryForm() { return *selectDirectoryForm_; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -93,6 +97,8 @@ private:
     QDateTime chosenClock() const;
     void setUpHelp();
     void shutDownHelp();
+    bool BuildWebImage();
+    bool LoadWebImage();
 
     // Frontend
     void addLogLine(const QString &line) override;
@@ -116,6 +122,8 @@ private:
     QString helpFilePath_;
     std::unique_ptr<HelpViewer> systemHelpViewer_; // when the platform brings none
     HelpViewer *helpViewer_ = nullptr;
+    WebImage webImage_;
+    TSelectDirectoryForm *selectDirectoryForm_ = nullptr; // a child window, owned by Qt
 };
 
 } // namespace talvorn

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <string_view>
+#include <thread>
 
 namespace talvorn {
 namespace {
 constexpr std::size_t kVersionOffset = 10;
 constexpr std::size_t kChunkSize = 32;
+constexpr std::chrono::microseconds kLatencySpin{300};
 } // namespace
 
 SimulatedModule::SimulatedModule() : hostClock_([] { return QDateTime::currentDateTime(); }) {}
@@ -205,8 +207,18 @@ int SimulatedModule::read(int generation, HidReport &buffer, int timeoutMs) {
         }
         if (now >= deadline)
             return 0;
-        const auto wakeAt =
-            replies_.empty() ? deadline : std::min(replies_.front().readyAt, deadline);
+        if (!replies_.empty() && replies_.front().readyAt - now <= kLatencySpin) {
+            // A timed wait wakes late by a tenth of a millisecond or more (more on a virtual
+            // machine): the last stretch is waited out by yielding, so the set latency is
+            // the latency the reader sees.
+            lock.unlock();
+            std::this_thread::yield();
+            lock.lock();
+            continue;
+        }
+        const auto wakeAt = replies_.empty()
+                                ? deadline
+                                : std::min(replies_.front().readyAt - kLatencySpin, deadline);
         replyReady_.wait_until(lock, wakeAt);
     }
 }

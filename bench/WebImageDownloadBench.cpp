@@ -1,0 +1,158 @@
+// The largest image downloaded through the real window, reader thread and sequencer,
+// against the simulated module.
+#include "app/MainUnit.h"
+#include "sim/SimulatedBus.h"
+#include "webimage/ProcessStarter.h"
+#include "webimage/WebImageBuild.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+
+using namespace talvorn;
+
+namespace {
+
+// Start report, begin-image, 4094 data reports, end-image: each one out and one back.
+constexpr int kImageBytes = kMaxImageSize;
+constexpr int kExchanges = (kImageBytes + 31) / 32 + 3;
+
+// Boxes end the download being timed: the completion box, or any error.
+class BenchDialogs final : public Dialogs {
+  public:
+    QEventLoop *loop = nullptr;
+    bool failed = false;
+    QString lastText;
+
+    void error(const QString &text) override {
+        failed = true;
+        finish(text);
+    }
+    void information(const QString &text) override { finish(text); }
+    Answer confirm(const QString &) override { return Answer::Cancel; }
+    std::optional<QString> openFileName(const QString &) override { return std::nullopt; }
+    std::optional<QString> saveFileName(const QString &, const QString &) override {
+        return std::nullopt;
+    }
+
+  private:
+    void finish(const QString &text) {
+        lastText = text;
+        if (loop)
+            loop->quit();
+    }
+};
+
+// Pages.bin is written once before timing: the packer's run is not the download's.
+class ImageAlreadyBuilt final : public ProcessStarter {
+  public:
+    int startAndWait(const QString &, const QStringList &) override { return 0; }
+};
+
+void BM_DownloadLargestImage(benchmark::State &state) {
+    const std::chrono::microseconds latency(state.range(0));
+    const bool windowShown = state.range(1) != 0;
+    QTemporaryDir profile, temp, program, source;
+    SimulatedBus bus;
+    const std::shared_ptr<SimulatedModule> module = bus.addModule(3);
+    module->setRecordTranscript(false);
+    module->setLatency(latency);
+
+    QFile pages(ImageFileName(temp.path() + QLatin1Char('/')));
+    if (!pages.open(QIODevice::WriteOnly)) {
+        state.SkipWithError("cannot write Pages.bin");
+        return;
+    }
+    QByteArray image(kImageBytes, '\0');
+    for (int i = 0; i < kImageBytes; ++i)
+        image[i] = char(i * 7 + 1);
+    pages.write(image);
+    pages.close();
+
+    BenchDialogs dialogs;
+    ImageAlreadyBuilt starter;
+    Platform platform;
+    platform.bus = &bus;
+    platform.dialogs = &dialogs;
+    platform.profileFolder = profile.path();
+    platform.tempFolder = temp.path() + QLatin1Char('/');
+    platform.programPath = program.path() + QStringLiteral("/talvorn-config");
+    platform.now = [] { return QDateTime::currentDateTime(); };
+    platform.processStarter = &starter;
+
+    auto form = std::make_unique<TMainForm>(platform);
+    form->findChild<QLineEdit *>(QStringLiteral("SourceDirectoryEdit"))->setText(source.path());
+    // As a user sees it: the Web Pages page in front, its progress bar painted at each step.
+    auto *tabs = form->findChild<QTabWidget *>(QStringLiteral("AdvPageControl1"));
+    tabs->setCurrentWidget(form->findChild<QWidget *>(QStringLiteral("WebPagesAdvTabSheet")));
+    if (windowShown)
+        form->show();
+    auto *button = form->findChild<QPushButton *>(QStringLiteral("DownloadWebPagesButton"));
+
+    std::chrono::steady_clock::duration total{};
+    for (auto _ : state) {
+        QEventLoop loop;
+        dialogs.loop = &loop;
+        QTimer::singleShot(std::chrono::seconds(60), &loop, [&] {
+            dialogs.failed = true;
+            loop.quit();
+        });
+        const auto start = std::chrono::steady_clock::now();
+        button->click();
+        loop.exec();
+        total += std::chrono::steady_clock::now() - start;
+        dialogs.loop = nullptr;
+        if (dialogs.failed) {
+            state.SkipWithError(("download failed: " + dialogs.lastText.toStdString()).c_str());
+            break;
+        }
+    }
+    form->shutdownLink();
+    if (dialogs.failed)
+        return;
+    const auto received = module->receivedImage();
+    if (!module->imageComplete() || received.size() < std::size_t(kImageBytes) ||
+        !std::equal(image.begin(), image.end(), received.begin(),
+                    [](char a, std::uint8_t b) { return std::uint8_t(a) == b; })) {
+        state.SkipWithError("the module did not receive the image");
+        return;
+    }
+
+    const double seconds = std::chrono::duration<double>(total).count();
+    const double exchanges = double(kExchanges) * double(state.iterations());
+    state.counters["exchanges"] = kExchanges;
+    state.counters["exchanges_per_s"] = exchanges / seconds;
+    state.counters["us_per_exchange"] = seconds * 1e6 / exchanges;
+    if (latency.count() > 0) {
+        // The bus-bound floor: every exchange waits the module's reply latency.
+        const double floorSeconds =
+            double(kExchanges) * std::chrono::duration<double>(latency).count();
+        state.counters["floor_ratio"] = seconds / double(state.iterations()) / floorSeconds;
+    }
+}
+
+} // namespace
+
+// (a) no reply latency, (b) 1 ms per reply; the hidden window shows what painting costs.
+BENCHMARK(BM_DownloadLargestImage)
+    ->ArgNames({"latency_us", "window_shown"})
+    ->Args({0, 1})
+    ->Args({0, 0})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+BENCHMARK(BM_DownloadLargestImage)
+    ->ArgNames({"latency_us", "window_shown"})
+    ->Args({1000, 1})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);

@@ -1,0 +1,188 @@
+#include "WebImageTestSupport.h"
+#include "support/WindowFixture.h"
+#include "webimage/WebImageBuild.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+
+#include <gtest/gtest.h>
+
+using namespace talvorn;
+using namespace talvorn::test;
+
+namespace {
+
+// The real window, reader thread and simulated module, with a fake packer in the program
+// folder that copies a prepared image into the temporary folder it is given.
+class DownloadWindow : public ::testing::Test {
+  protected:
+    WindowFixture f;
+    QTemporaryDir source;
+    QTemporaryDir work;
+    CountingStarter starter;
+
+    void SetUp() override { f.platform.processStarter = &starter; }
+
+    QString preparedImage() const { return work.path() + QStringLiteral("/image.bin"); }
+    QString pagesFile() const { return ImageFileName(f.platform.tempFolder); }
+
+    void prepare(int imageSize, int packerExit = 0) {
+        writeBytes(preparedImage(), patternImage(imageSize));
+        writeFakePacker(f.programDir.path(), copyingPackerBody(preparedImage(), packerExit));
+    }
+
+    void open(const QString &sourceFolder) {
+        f.create();
+        f.find<QLineEdit>("SourceDirectoryEdit")->setText(sourceFolder);
+    }
+
+    QProgressBar *bar() const { return f.find<QProgressBar>("WebPageAdvSmoothProgressBar"); }
+};
+
+} // namespace
+
+TEST_F(DownloadWindow, DownloadsTheImageThroughTheReaderThread) {
+    prepare(1000);
+    open(source.path());
+    f.form->show();
+    EXPECT_TRUE(bar()->isHidden());
+    f.click("DownloadWebPagesButton");
+    ASSERT_TRUE(f.waitForIdle(10000));
+    ASSERT_TRUE(f.dialogs.errors.isEmpty()) << f.dialogs.errors.join('|').toStdString();
+    EXPECT_EQ(f.dialogs.informations,
+              QStringList{QStringLiteral("Download complete\rFile size: 1000 bytes")});
+    EXPECT_EQ(starter.calls, 1);
+
+    const auto image = patternImage(1000);
+    const auto kept = f.module->receivedImage();
+    ASSERT_GE(kept.size(), image.size());
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), kept.begin()));
+    EXPECT_TRUE(f.module->imageComplete());
+    EXPECT_EQ(f.module->reportsReceived().size(), 32u + 3u);
+    EXPECT_EQ(f.form->webImage().bytes, image);
+    EXPECT_TRUE(bar()->isHidden());
+    EXPECT_EQ(bar()->value(), 0);
+    EXPECT_TRUE(f.find<QPlainTextEdit>("LogMemo")->toPlainText().contains(
+        QStringLiteral("Serial Number: ")));
+}
+
+TEST_F(DownloadWindow, ProgressBarStaysShownWhileTheModuleIsSilent) {
+    prepare(1000);
+    open(source.path());
+    f.form->show();
+    // S, w f, then nine data reports; only the ninth is never answered.
+    f.module->stopReplyingAfter(10);
+    f.click("DownloadWebPagesButton");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.module->reportsReceived().size() == 11; }, 5000));
+    QTest::qWait(50);
+    EXPECT_EQ(f.module->reportsReceived().size(), 11u);
+    EXPECT_EQ(f.form->session().commsState, kDownloadChunk);
+    EXPECT_FALSE(bar()->isHidden());
+    // Set from the index before the ninth chunk.
+    EXPECT_EQ(bar()->value(), 8 * 32 * 100 / 1000);
+    EXPECT_EQ(bar()->text(), QStringLiteral("25%"));
+}
+
+TEST_F(DownloadWindow, WrongIdentityLeavesTheBarHidden) {
+    prepare(100);
+    f.module->setWrongIdentity(true);
+    open(source.path());
+    f.form->show();
+    f.click("DownloadWebPagesButton");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.dialogs.errors.isEmpty(); }, 5000));
+    EXPECT_EQ(f.form->session().commsState, kIdle);
+    EXPECT_TRUE(bar()->isHidden());
+    EXPECT_EQ(f.module->reportsReceived().size(), 1u);
+}
+
+enum class Folder { Empty, Missing, Existing };
+
+// Every way the build or the load can fail: one error box and nothing sent to the module.
+TEST_F(DownloadWindow, FailuresBeforeConnectingSendNothing) {
+    const QString tooLarge =
+        QStringLiteral("Image size is too large - Maximum 131000 bytes\rFile size is 131001 bytes");
+    const struct {
+        const char *name;
+        Folder folder;
+        int packer; // image size the packer copies; -1 no packer; -2 packer writes nothing
+        int packerExit;
+        QString error;
+        int starts;
+    } cases[] = {
+        {"empty folder text", Folder::Empty, 10, 0,
+         QStringLiteral("Source Directory does not exist"), 0},
+        {"missing folder", Folder::Missing, 10, 0,
+         QStringLiteral("Source Directory does not exist"), 0},
+        {"packer missing", Folder::Existing, -1, 0, QStringLiteral("Path or file name not found"),
+         1},
+        {"no Pages.bin", Folder::Existing, -2, 3, QStringLiteral("Cannot open file\nError 3"), 1},
+        {"too large", Folder::Existing, kMaxImageSize + 1, 0, tooLarge, 1},
+        {"empty image", Folder::Existing, 0, 0,
+         QStringLiteral("The web page image is empty.\nNothing to download."), 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowFixture g;
+        CountingStarter counting;
+        g.platform.processStarter = &counting;
+        if (c.packer >= 0) {
+            writeBytes(work.path() + QStringLiteral("/image.bin"), patternImage(c.packer));
+            writeFakePacker(
+                g.programDir.path(),
+                copyingPackerBody(work.path() + QStringLiteral("/image.bin"), c.packerExit));
+        } else if (c.packer == -2) {
+            writeFakePacker(g.programDir.path(), QStringLiteral("exit %1").arg(c.packerExit));
+        }
+        g.create();
+        const QString folder = c.folder == Folder::Empty ? QString()
+                               : c.folder == Folder::Missing
+                                   ? source.path() + QStringLiteral("/nope")
+                                   : source.path();
+        g.find<QLineEdit>("SourceDirectoryEdit")->setText(folder);
+        g.click("DownloadWebPagesButton");
+        EXPECT_EQ(g.dialogs.errors, QStringList{c.error});
+        EXPECT_EQ(counting.calls, c.starts);
+        EXPECT_FALSE(g.form->link().connected());
+        EXPECT_TRUE(g.module->reportsReceived().empty());
+        EXPECT_EQ(g.form->session().commsState, kIdle);
+    }
+}
+
+TEST_F(DownloadWindow, PackerFailingWithAValidImageStillDownloads) {
+    prepare(33, 3);
+    open(source.path());
+    f.click("DownloadWebPagesButton");
+    ASSERT_TRUE(f.waitForIdle());
+    EXPECT_TRUE(f.dialogs.errors.isEmpty());
+    EXPECT_EQ(f.dialogs.informations,
+              QStringList{QStringLiteral("Download complete\rFile size: 33 bytes")});
+    EXPECT_EQ(f.module->reportsReceived().size(), 2u + 3u);
+}
+
+TEST_F(DownloadWindow, AnImageLeftByAnEarlierRunIsUsedWhenThePackerWritesNothing) {
+    writeBytes(pagesFile(), patternImage(64));
+    writeFakePacker(f.programDir.path(), QStringLiteral("exit 1"));
+    open(source.path());
+    f.click("DownloadWebPagesButton");
+    ASSERT_TRUE(f.waitForIdle());
+    EXPECT_EQ(f.dialogs.informations,
+              QStringList{QStringLiteral("Download complete\rFile size: 64 bytes")});
+}
+
+TEST_F(DownloadWindow, SecondPressRebuildsAndStartsAgain) {
+    prepare(100);
+    open(source.path());
+    f.click("DownloadWebPagesButton");
+    ASSERT_TRUE(f.waitForIdle());
+    prepare(40);
+    f.click("DownloadWebPagesButton");
+    ASSERT_TRUE(f.waitForIdle());
+    EXPECT_EQ(starter.calls, 2);
+    EXPECT_EQ(f.dialogs.informations.value(1),
+              QStringLiteral("Download complete\rFile size: 40 bytes"));
+    const auto kept = f.module->receivedImage();
+    const auto image = patternImage(40);
+    ASSERT_GE(kept.size(), image.size());
+    EXPECT_TRUE(std::equal(image.begin(), image.end(), kept.begin()));
+}

@@ -1,0 +1,168 @@
+#include "webimage/WebImageBuild.h"
+#include "WebImageTestSupport.h"
+#include "support/RecordingFrontend.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+
+using namespace talvorn;
+using namespace talvorn::test;
+
+TEST(PackerCommandLine, OperandsHoldThreeQuotedOperands) {
+    EXPECT_EQ(PackerOperands(QStringLiteral("/home/u/My Web"), QStringLiteral("/tmp/")),
+              QStringLiteral("\"/home/u/My Web\" \"/tmp///\" \"Pages.bin\""));
+    // The source folder is passed as typed: no separator added or removed.
+    EXPECT_EQ(PackerOperands(QStringLiteral("web/"), QStringLiteral("/var/tmp/x/")),
+              QStringLiteral("\"web/\" \"/var/tmp/x///\" \"Pages.bin\""));
+    EXPECT_EQ(PackerOperands(QString(), QStringLiteral("/tmp/")),
+              QStringLiteral("\"\" \"/tmp///\" \"Pages.bin\""));
+}
+
+TEST(PackerCommandLine, PathsAndArguments) {
+    EXPECT_EQ(PackerPath(QStringLiteral("/opt/talvorn")), QStringLiteral("/opt/talvorn/MPFS2.exe"));
+    EXPECT_EQ(ImageFileName(QStringLiteral("/tmp/")), QStringLiteral("/tmp//Pages.bin"));
+    EXPECT_EQ(
+        PackerArguments(QStringLiteral("/p/MPFS2.exe"), QStringLiteral("ops")),
+        (QStringList{QStringLiteral("/p/MPFS2.exe"), QStringLiteral("/b"), QStringLiteral("ops")}));
+}
+
+TEST(PackerCommandLine, StartFailureTexts) {
+    const struct {
+        int error;
+        const char *text;
+    } cases[] = {
+        {E2BIG, "Arg list too long"},
+        {EINVAL, "Invalid argument"},
+        {ENOENT, "Path or file name not found"},
+        {ENOEXEC, "Exec format error"},
+        {ENOMEM, "Not enough memory"},
+        {EACCES, std::strerror(EACCES)},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(StartFailureText(c.error), QString::fromLocal8Bit(c.text)) << c.error;
+}
+
+// A real packer run: program, temporary and source folders of their own.
+class BuildWebImageTest : public ::testing::Test {
+  protected:
+    QTemporaryDir program;
+    QTemporaryDir temp;
+    QTemporaryDir source;
+    RecordingFrontend frontend;
+    CountingStarter starter;
+
+    QString tempFolder() const { return temp.path() + QLatin1Char('/'); }
+    bool build(const QString &sourceFolder, const QString &programFolder) {
+        return BuildWebImage({sourceFolder, programFolder, tempFolder()}, starter, frontend);
+    }
+    bool build() { return build(source.path(), program.path()); }
+};
+
+TEST_F(BuildWebImageTest, PackerReceivesProgramNameSwitchAndOneOperandString) {
+    const QString sourceFolder = source.path() + QStringLiteral("/my web pages");
+    ASSERT_TRUE(QDir().mkpath(sourceFolder));
+    const QString argvFile = temp.path() + QStringLiteral("/argv.txt");
+    // The raw argument count and arguments, before any splitting.
+    QFile script(program.path() + QStringLiteral("/MPFS2.exe"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" \"$2\" > %1\n")
+                     .arg(shellQuoted(argvFile))
+                     .toUtf8());
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    EXPECT_TRUE(build(sourceFolder, program.path()));
+    QFile argv(argvFile);
+    ASSERT_TRUE(argv.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(argv.readAll()).split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines[0], QStringLiteral("2"));
+    EXPECT_EQ(lines[1], QStringLiteral("/b"));
+    EXPECT_EQ(lines[2], QLatin1Char('"') + sourceFolder + QStringLiteral("\" \"") + tempFolder() +
+                            QStringLiteral("//\" \"Pages.bin\""));
+    EXPECT_EQ(starter.lastArguments.value(0), program.path() + QStringLiteral("/MPFS2.exe"));
+    EXPECT_EQ(starter.lastProgram, starter.lastArguments.value(0));
+    EXPECT_TRUE(frontend.errors.isEmpty());
+}
+
+TEST_F(BuildWebImageTest, SourceFolderWithSpacesIsOneOperandForThePacker) {
+    const QString sourceFolder = source.path() + QStringLiteral("/web  pages here");
+    ASSERT_TRUE(QDir().mkpath(sourceFolder));
+    const QString seen = temp.path() + QStringLiteral("/source.txt");
+    writeFakePacker(program.path(),
+                    QStringLiteral("printf '%s' \"$1\" > %1").arg(shellQuoted(seen)));
+    EXPECT_TRUE(build(sourceFolder, program.path()));
+    QFile file(seen);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(file.readAll()), sourceFolder);
+}
+
+TEST_F(BuildWebImageTest, LinkToAFolderCountsAsTheFolder) {
+    const QString link = temp.path() + QStringLiteral("/linked");
+    ASSERT_TRUE(QFile::link(source.path(), link));
+    writeFakePacker(program.path(), QStringLiteral("exit 0"));
+    EXPECT_TRUE(build(link, program.path()));
+    EXPECT_EQ(starter.calls, 1);
+    EXPECT_TRUE(frontend.errors.isEmpty());
+}
+
+TEST_F(BuildWebImageTest, LongPathsHaveNoFixedLimit) {
+    // Program folder and source folder well past 512 bytes.
+    QString deepProgram = program.path();
+    QString deepSource = source.path();
+    for (int level = 0; level < 12; ++level) {
+        const QString part = QStringLiteral("/%1").arg(QString(60, QLatin1Char('a' + level)));
+        deepProgram += part;
+        deepSource += part;
+    }
+    ASSERT_TRUE(QDir().mkpath(deepProgram));
+    ASSERT_TRUE(QDir().mkpath(deepSource));
+    const QString image = temp.path() + QStringLiteral("/image.bin");
+    writeBytes(image, patternImage(40));
+    writeFakePacker(deepProgram, copyingPackerBody(image));
+    ASSERT_GT(PackerPath(deepProgram).size(), 700);
+    EXPECT_TRUE(build(deepSource, deepProgram));
+    EXPECT_TRUE(frontend.errors.isEmpty());
+    EXPECT_EQ(QFileInfo(ImageFileName(tempFolder())).size(), 40);
+}
+
+TEST_F(BuildWebImageTest, StartFailuresAreReportedWithTheirTexts) {
+    // An executable file that is no program.
+    QFile garbage(program.path() + QStringLiteral("/MPFS2.exe"));
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write(QByteArray(64, '\x7f'));
+    garbage.close();
+    garbage.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_FALSE(build());
+    EXPECT_EQ(frontend.errors, QStringList{QStringLiteral("Exec format error")});
+
+    frontend.errors.clear();
+    ASSERT_TRUE(garbage.remove());
+    EXPECT_FALSE(build());
+    EXPECT_EQ(frontend.errors, QStringList{QStringLiteral("Path or file name not found")});
+}
+
+TEST_F(BuildWebImageTest, SizeLimitIsInclusive) {
+    const QString image = temp.path() + QStringLiteral("/image.bin");
+    writeFakePacker(program.path(), copyingPackerBody(image));
+
+    writeBytes(image, patternImage(kMaxImageSize));
+    EXPECT_TRUE(build());
+    EXPECT_TRUE(frontend.errors.isEmpty());
+
+    writeBytes(image, patternImage(kMaxImageSize + 1));
+    EXPECT_FALSE(build());
+    EXPECT_EQ(frontend.errors,
+              QStringList{QStringLiteral(
+                  "Image size is too large - Maximum 131000 bytes\rFile size is 131001 bytes")});
+}
+
+TEST_F(BuildWebImageTest, MissingImagePassesForTheLoadToReport) {
+    writeFakePacker(program.path(), QStringLiteral("exit 1"));
+    EXPECT_TRUE(build());
+    EXPECT_TRUE(frontend.errors.isEmpty());
+}

@@ -1,0 +1,31 @@
+#include "webimage/SelectDirectoryUnit.h"
+
+#include "ui_SelectDirectoryForm.h"
+#include "webimage/DirectoryListBox.h"
+
+namespace talvorn {
+
+TSelectDirectoryForm::TSelectDirectoryForm(QWidget *parent)
+    : QWidget(parent, Qt::Window), ui_(std::make_unique<Ui::SelectDirectoryForm>()) {
+    ui_->setupUi(this);
+    connect(ui_->OKButton, &QPushButton::clicked, this, &TSelectDirectoryForm::OKButtonClick);
+    connect(ui_->CancelButton, &QPushButton::clicked, this,
+            &TSelectDirectoryForm::CancelButtonClick);
+}
+
+TSelectDirectoryForm::~TSelectDirectoryForm() = default;
+
+DirectoryListBox &TSelectDirectoryForm::directoryList() {
+    return *ui_->DirectoryListBox1;
+}
+
+void TSelectDirectoryForm::OKButtonClick() {
+    emit folderChosen(ui_->DirectoryListBox1->directory());
+    hide();
+}
+
+void TSelectDirectoryForm::CancelButtonClick() {
+    hide();
+}
+
+} // namespace talvorn

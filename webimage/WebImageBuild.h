@@ -1,0 +1,46 @@
+#pragma once
+
+#include "device/Frontend.h"
+#include "webimage/ProcessStarter.h"
+#include "webimage/WebImage.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace talvorn {
+
+// True when `path` names an existing folder (a link to a folder counts); false when empty.
+bool FolderExists(const QString &path);
+
+// The bundled packer in the program folder.
+QString PackerPath(const QString &programFolder);
+
+// The packer's one operand argument: the source folder, the temporary folder (with its
+// trailing separator and two slashes) and the file name, each in double quotes.
+QString PackerOperands(const QString &sourceFolder, const QString &tempFolder);
+
+// The packer's whole argument list, argument 0 being the packer path.
+QStringList PackerArguments(const QString &packerPath, const QString &operands);
+
+// Where the packer leaves the image. The temporary folder already ends with a separator,
+// so the name holds a doubled one, which the file system accepts.
+QString ImageFileName(const QString &tempFolder);
+
+// The error box text for a packer that could not be started with this errno value.
+QString StartFailureText(int error);
+
+// "Image size is too large ..." with the size found.
+QString ImageTooLargeText(qint64 size);
+
+struct WebImageSources {
+    QString sourceFolder;  // as typed in the window
+    QString programFolder; // without a trailing separator
+    QString tempFolder;    // with a trailing separator
+};
+
+// Checks the source folder, runs the packer and waits for it, and checks the size of the
+// image it wrote. True when the image may be loaded; otherwise an error box was shown.
+// A missing image passes here: loading it reports the failure.
+bool BuildWebImage(const WebImageSources &sources, ProcessStarter &starter, Frontend &frontend);
+
+} // namespace talvorn
