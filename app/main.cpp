@@ -7,7 +7,9 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QMessageBox>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <exception>
@@ -60,6 +62,11 @@ int run(QApplication &app) {
 
     QtDialogs dialogs;
     Platform platform = Platform::system();
+    // A folder of this run's own for the packer's image: /tmp is shared between users,
+    // so a Pages.bin there could be anyone's.
+    QTemporaryDir workFolder(QDir::tempPath() + QStringLiteral("/talvorn-config-XXXXXX"));
+    if (workFolder.isValid())
+        platform.tempFolder = workFolder.path() + QLatin1Char('/');
     platform.bus = bus;
     platform.dialogs = &dialogs;
 

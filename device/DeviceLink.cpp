@@ -43,7 +43,10 @@ void DeviceLink::ConnectDevice(std::string_view matchText) {
         readHandle_ = std::move(reader.handle);
         connected_.store(true);
         reader_ = std::make_unique<Port1Comms>(*readHandle_, connected_, windowContext_, deliver_);
-        reader_->start(QThread::IdlePriority);
+        // The lowest priority of the normal class: the reader spends its life blocked in
+        // reads. Linux's idle class (SCHED_IDLE) would stall every reply for as long as
+        // any other process keeps the processors busy.
+        reader_->start(QThread::LowestPriority);
         return;
     }
 }

@@ -60,7 +60,8 @@ bool BuildWebImage(const WebImageSources &sources, ProcessStarter &starter, Fron
     }
     const QString packer = PackerPath(sources.programFolder);
     const QString operands = PackerOperands(sources.sourceFolder, sources.tempFolder);
-    // An image left by an earlier run stays until the packer writes over it.
+    // An image of an earlier run must not pass for this one when the packer writes none.
+    QFile::remove(ImageFileName(sources.tempFolder));
     if (const int failure = starter.startAndWait(packer, PackerArguments(packer, operands))) {
         frontend.showError(StartFailureText(failure));
         return false;

@@ -160,14 +160,14 @@ TEST_F(DownloadWindow, PackerFailingWithAValidImageStillDownloads) {
     EXPECT_EQ(f.module->reportsReceived().size(), 2u + 3u);
 }
 
-TEST_F(DownloadWindow, AnImageLeftByAnEarlierRunIsUsedWhenThePackerWritesNothing) {
+TEST_F(DownloadWindow, AnImageLeftByAnEarlierRunIsNotSentWhenThePackerWritesNothing) {
     writeBytes(pagesFile(), patternImage(64));
     writeFakePacker(f.programDir.path(), QStringLiteral("exit 1"));
     open(source.path());
     f.click("DownloadWebPagesButton");
-    ASSERT_TRUE(f.waitForIdle());
-    EXPECT_EQ(f.dialogs.informations,
-              QStringList{QStringLiteral("Download complete\rFile size: 64 bytes")});
+    EXPECT_EQ(f.dialogs.errors, QStringList{QStringLiteral("Cannot open file\nError 3")});
+    EXPECT_TRUE(f.module->reportsReceived().empty());
+    EXPECT_FALSE(QFile::exists(pagesFile()));
 }
 
 TEST_F(DownloadWindow, SecondPressRebuildsAndStartsAgain) {
