@@ -8,9 +8,27 @@
 
 namespace talvorn::bench {
 
-std::vector<std::string> &summaryLines() {
-    static std::vector<std::string> lines;
-    return lines;
+namespace {
+std::vector<std::pair<std::string, std::string>> &lines() {
+    static std::vector<std::pair<std::string, std::string>> keyed;
+    return keyed;
+}
+} // namespace
+
+void setSummaryLine(const std::string &key, const std::string &line) {
+    for (auto &[existing, text] : lines())
+        if (existing == key) {
+            text = line;
+            return;
+        }
+    lines().emplace_back(key, line);
+}
+
+std::vector<std::string> summaryLines() {
+    std::vector<std::string> out;
+    for (const auto &entry : lines())
+        out.push_back(entry.second);
+    return out;
 }
 
 } // namespace talvorn::bench

@@ -29,7 +29,7 @@ void addSummary() {
                   kExchanges / threadedSeconds, threadedSeconds * 1e6 / kExchanges,
                   kExchanges / directSeconds, directSeconds * 1e6 / kExchanges,
                   threadedSeconds / directSeconds);
-    bench::summaryLines().push_back(line);
+    bench::setSummaryLine("exchange", line);
 }
 
 // Start report out, identity reply back, through the real reader thread, its hand-off

@@ -15,7 +15,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchSummary.h"
+
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 
 using namespace talvorn;
@@ -52,10 +56,18 @@ class BenchDialogs final : public Dialogs {
     }
 };
 
-// Pages.bin is written once before timing: the packer's run is not the download's.
+// Stands in for the packer: writes the prepared image as Pages.bin, so the time is the
+// download's, not a child process's.
 class ImageAlreadyBuilt final : public ProcessStarter {
   public:
-    int startAndWait(const QString &, const QStringList &) override { return 0; }
+    QString fileName;
+    QByteArray image;
+    int startAndWait(const QString &, const QStringList &) override {
+        QFile pages(fileName);
+        if (!pages.open(QIODevice::WriteOnly) || pages.write(image) != image.size())
+            return EIO;
+        return 0;
+    }
 };
 
 void BM_DownloadLargestImage(benchmark::State &state) {
@@ -67,19 +79,14 @@ void BM_DownloadLargestImage(benchmark::State &state) {
     module->setRecordTranscript(false);
     module->setLatency(latency);
 
-    QFile pages(ImageFileName(temp.path() + QLatin1Char('/')));
-    if (!pages.open(QIODevice::WriteOnly)) {
-        state.SkipWithError("cannot write Pages.bin");
-        return;
-    }
     QByteArray image(kImageBytes, '\0');
     for (int i = 0; i < kImageBytes; ++i)
         image[i] = char(i * 7 + 1);
-    pages.write(image);
-    pages.close();
 
     BenchDialogs dialogs;
     ImageAlreadyBuilt starter;
+    starter.fileName = ImageFileName(temp.path() + QLatin1Char('/'));
+    starter.image = image;
     Platform platform;
     platform.bus = &bus;
     platform.dialogs = &dialogs;
@@ -138,6 +145,25 @@ void BM_DownloadLargestImage(benchmark::State &state) {
             double(kExchanges) * std::chrono::duration<double>(latency).count();
         state.counters["floor_ratio"] = seconds / double(state.iterations()) / floorSeconds;
     }
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "download of %d bytes, latency %lld us, window %s: %.1f ms each, %.0f "
+                  "exchanges/s, %.2f us per exchange%s",
+                  kImageBytes, static_cast<long long>(latency.count()),
+                  windowShown ? "shown" : "hidden", seconds * 1e3 / double(state.iterations()),
+                  exchanges / seconds, seconds * 1e6 / exchanges,
+                  latency.count() > 0
+                      ? QStringLiteral(", %1 x the floor of %2 x %3 us")
+                            .arg(seconds / double(state.iterations()) /
+                                     (double(kExchanges) *
+                                      std::chrono::duration<double>(latency).count()),
+                                 0, 'f', 3)
+                            .arg(kExchanges)
+                            .arg(latency.count())
+                            .toStdString()
+                            .c_str()
+                      : "");
+    bench::setSummaryLine(std::to_string(latency.count()) + (windowShown ? "s" : "h"), line);
 }
 
 } // namespace

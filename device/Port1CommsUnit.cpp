@@ -2,7 +2,12 @@
 
 #include <QSemaphore>
 
+#include <chrono>
+
 namespace talvorn {
+namespace {
+constexpr std::chrono::microseconds kHandOffSpin{100};
+}
 
 Port1Comms::Port1Comms(HidHandle &readHandle, std::atomic<bool> &connected,
                        QObject *windowContext, Delivery deliver)
@@ -52,6 +57,14 @@ bool Port1Comms::Synchronize(const HidReport &report, int count) {
             done->release();
         },
         Qt::QueuedConnection);
+    // Most hand-offs are served within microseconds; a short spin saves the reader a
+    // sleep and a wake-up per report, which on a virtual machine costs far more.
+    const auto spinUntil = std::chrono::steady_clock::now() + kHandOffSpin;
+    while (std::chrono::steady_clock::now() < spinUntil) {
+        if (done->tryAcquire())
+            return true;
+        QThread::yieldCurrentThread();
+    }
     while (!done->tryAcquire(1, 50)) {
         if (isInterruptionRequested())
             return false;
