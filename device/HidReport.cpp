@@ -2,15 +2,15 @@
 
 namespace talvorn {
 
-std::string toHex(const HidReport &report) {
+std::string toHex(std::span<const std::uint8_t> bytes) {
     static constexpr char digits[] = "0123456789ABCDEF";
     std::string text;
-    text.reserve(report.size() * 3);
-    for (std::size_t i = 0; i < report.size(); ++i) {
+    text.reserve(bytes.size() * 3);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
         if (i)
             text += ' ';
-        text += digits[report[i] >> 4];
-        text += digits[report[i] & 0x0F];
+        text += digits[bytes[i] >> 4];
+        text += digits[bytes[i] & 0x0F];
     }
     return text;
 }

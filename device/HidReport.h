@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace talvorn {
@@ -27,7 +28,7 @@ enum Letter : std::uint8_t {
     kNoClock = 'E',
 };
 
-// The 65 bytes as upper-case hex pairs separated by blanks.
-std::string toHex(const HidReport &report);
+// Bytes as upper-case hex pairs separated by blanks.
+std::string toHex(std::span<const std::uint8_t> bytes);
 
 } // namespace talvorn

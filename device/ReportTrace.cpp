@@ -37,7 +37,6 @@ ReportTrace::ReportTrace(const QString &fileName) : file_(fileName) {
 
 void ReportTrace::record(const char *direction, const std::string &path,
                          const std::uint8_t *bytes, std::size_t count) {
-    static constexpr char digits[] = "0123456789ABCDEF";
     QByteArray line = QDateTime::currentDateTime()
                           .toString(Qt::ISODateWithMs)
                           .toLatin1();
@@ -45,11 +44,8 @@ void ReportTrace::record(const char *direction, const std::string &path,
     line += direction;
     line += ' ';
     line += QByteArray::fromStdString(path);
-    for (std::size_t i = 0; i < count; ++i) {
-        line += ' ';
-        line += digits[bytes[i] >> 4];
-        line += digits[bytes[i] & 0x0F];
-    }
+    line += ' ';
+    line += QByteArray::fromStdString(toHex({bytes, count}));
     line += '\n';
     const std::lock_guard lock(mutex_);
     if (file_.isOpen()) {

@@ -59,17 +59,7 @@ inline HidReport reportFrom(std::string_view text) {
     return report;
 }
 
-inline std::string hexOf(std::span<const std::uint8_t> bytes) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string text;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (i)
-            text += ' ';
-        text += digits[bytes[i] >> 4];
-        text += digits[bytes[i] & 0x0F];
-    }
-    return text;
-}
+inline std::string hexOf(std::span<const std::uint8_t> bytes) { return toHex(bytes); }
 
 inline std::vector<std::string> hexOf(const std::vector<HidReport> &reports) {
     std::vector<std::string> texts;

@@ -1,3 +1,4 @@
+#include "PersistTestSupport.h"
 #include "persist/ParamFile.h"
 
 #include <QDir>
@@ -7,15 +8,7 @@
 #include <gtest/gtest.h>
 
 using namespace talvorn;
-
-namespace {
-
-QByteArray readAll(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-} // namespace
+using namespace talvorn::test;
 
 TEST(ParamFile, LinesEndAtCrLfCrOrLf) {
     const std::pair<QByteArray, QStringList> cases[] = {

@@ -1,3 +1,4 @@
+#include "PersistTestSupport.h"
 #include "config/ServerConfig.h"
 #include "persist/ParamFile.h"
 #include "persist/SettingsFileCodec.h"
@@ -19,17 +20,6 @@ using namespace talvorn::test;
 namespace {
 
 using Answer = Dialogs::Answer;
-
-QByteArray readAll(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeAll(const QString &path, const QByteArray &bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 QByteArray hexBytes(const char *table) {
     return QByteArray::fromHex(QByteArray(table));

@@ -1,3 +1,4 @@
+#include "PersistTestSupport.h"
 #include "persist/SettingsFileCommands.h"
 #include "persist/SettingsFile.h"
 #include "support/RecordingFrontend.h"
@@ -23,17 +24,6 @@ SettingsRecordBytes randomRecord(unsigned seed) {
     for (auto &b : record)
         b = static_cast<std::uint8_t>(random());
     return record;
-}
-
-QByteArray readAll(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeAll(const QString &path, const QByteArray &bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
 }
 
 QByteArray fileBytes(const SettingsRecordBytes &record) {
