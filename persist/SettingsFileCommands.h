@@ -11,7 +11,8 @@ namespace talvorn {
 
 // What the user sees and the log says about data files.
 namespace SettingsFileText {
-inline const QString kFilter = QStringLiteral("Data Files (*.dat);;All Files (*.*)");
+// "*" is what "*.*" means on Windows: every file, also those without a dot.
+inline const QString kFilter = QStringLiteral("Data Files (*.dat);;All Files (*)");
 inline const QString kDefaultSuffix = QStringLiteral("dat");
 inline const QString kIncompatible = QStringLiteral("Incompatible data file.");
 inline const QString kLaterFormat =

@@ -105,7 +105,7 @@ TEST(PersistWindow, SaveThenLoadRestoresEveryByteAndClosingBringsNoPrompt) {
 
     const QString name = w.file("all.dat");
     w.save(name);
-    EXPECT_EQ(w.dialogs.lastFilter, "Data Files (*.dat);;All Files (*.*)");
+    EXPECT_EQ(w.dialogs.lastFilter, "Data Files (*.dat);;All Files (*)");
     EXPECT_EQ(w.dialogs.lastSuffix, "dat");
     const QByteArray saved = readAll(name);
     ASSERT_EQ(saved.size(), 168);

@@ -56,7 +56,7 @@ TEST(SettingsFileCommands, SaveThenLoadRestoresEveryByteAndTakesTheSnapshotEachT
     const SettingsRecordBytes saved = c.record;
     const QString name = c.path("setup.dat");
     ASSERT_EQ(c.save(name), SaveOutcome::Saved);
-    EXPECT_EQ(c.dialogs.lastFilter, "Data Files (*.dat);;All Files (*.*)");
+    EXPECT_EQ(c.dialogs.lastFilter, "Data Files (*.dat);;All Files (*)");
     EXPECT_EQ(c.dialogs.lastSuffix, "dat");
     EXPECT_FALSE(c.snapshot.differsFrom(saved));
     EXPECT_EQ(c.frontend.events, QStringList({"log:File Saved:", "log:" + name}));
@@ -66,7 +66,7 @@ TEST(SettingsFileCommands, SaveThenLoadRestoresEveryByteAndTakesTheSnapshotEachT
     c.snapshot.take(randomRecord(3));
     c.frontend.events.clear();
     ASSERT_TRUE(c.load(name));
-    EXPECT_EQ(c.dialogs.lastFilter, "Data Files (*.dat);;All Files (*.*)");
+    EXPECT_EQ(c.dialogs.lastFilter, "Data Files (*.dat);;All Files (*)");
     EXPECT_EQ(c.record, saved);
     EXPECT_FALSE(c.snapshot.differsFrom(saved));
     EXPECT_EQ(c.frontend.events, QStringList({"config", "log:File Loaded:", "log:" + name}));
