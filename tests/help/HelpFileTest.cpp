@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QString>
@@ -186,10 +187,18 @@ class HelpFile : public ::testing::Test {
     }
 
     // Runs chmls with the help file as its last argument and returns its standard output.
+    // chmls locks the file it opens, so each run gets a copy of its own: tests running
+    // side by side would otherwise fail to open it.
     QString chmls(const QStringList &arguments) const {
+        QTemporaryDir copyDir;
+        const QString copy = copyDir.filePath(QStringLiteral("quorvex.chm"));
+        if (!QFile::copy(chm_, copy)) {
+            ADD_FAILURE() << "cannot copy " << chm_.toStdString();
+            return {};
+        }
         QProcess process;
         process.setStandardInputFile(QProcess::nullDevice());
-        process.start(chmls_, QStringList(arguments) << chm_);
+        process.start(chmls_, QStringList(arguments) << copy);
         if (!process.waitForFinished(30000)) {
             process.kill();
             process.waitForFinished();
