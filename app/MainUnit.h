@@ -75,9 +75,7 @@ public:
     Session &session() { return session_; }
     DeviceLink &link() { return link_; }
     const QString &programFolder() const { return programFolder_; }
-    Frontend &frontend() { return *this; }
     const WebImage &webImage() const { return webImage_; }
-    TSelectDirectoryForm &selectDirectoryForm() { return *selectDirectoryForm_; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;

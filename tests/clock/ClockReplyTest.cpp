@@ -92,19 +92,13 @@ TEST(ClockReplyState, HandlesEachReplyLetter) {
 
 TEST(ClockReplyState, ShowsInvalidFieldsAsTheZeroDateAndMidnight) {
     const DefaultLocale english(QLocale(QLocale::English, QLocale::UnitedKingdom));
-    struct Case {
-        const char *name;
-        HidReport reply;
-        QTime time;
-        QDate date;
-    };
-    const Case cases[] = {
+    const ReplyCase cases[] = {
         {"10:20:30 5 June 2012", clockReply(10, 20, 30, 5, 6, 12), QTime(10, 20, 30),
          QDate(2012, 6, 5)},
         {"month 13", clockReply(10, 20, 30, 5, 13, 12), kMidnight, kZeroDate},
         {"hour 25", clockReply(25, 20, 30, 5, 6, 12), kMidnight, QDate(2012, 6, 5)},
     };
-    for (const Case &c : cases) {
+    for (const ReplyCase &c : cases) {
         SCOPED_TRACE(c.name);
         ClockSession s;
         s.session.commsState = kClockReply;
