@@ -126,7 +126,9 @@ QDateTime SimulatedModule::clock() const {
     return clockLocked();
 }
 
-QDateTime SimulatedModule::clockLocked() const { return hostClock_().addMSecs(clockOffsetMs_); }
+QDateTime SimulatedModule::clockLocked() const {
+    return hostClock_().addMSecs(clockOffsetMs_);
+}
 
 void SimulatedModule::setClock(const QDateTime &value) {
     const std::lock_guard lock(mutex_);
@@ -169,6 +171,24 @@ void SimulatedModule::setRecordTranscript(bool record) {
 
 bool SimulatedModule::receive(int generation, const HidReport &report) {
     const std::lock_guard lock(mutex_);
+    return receiveLocked(generation, report);
+}
+
+std::optional<HidReport> SimulatedModule::exchange(const HidReport &report) {
+    PendingReply reply;
+    {
+        const std::lock_guard lock(mutex_);
+        const std::size_t before = replies_.size();
+        if (!receiveLocked(generation_, report) || replies_.size() == before)
+            return std::nullopt;
+        reply = replies_.back();
+        replies_.pop_back();
+    }
+    std::this_thread::sleep_until(reply.readyAt);
+    return reply.report;
+}
+
+bool SimulatedModule::receiveLocked(int generation, const HidReport &report) {
     if (!plugged_ || generation != generation_)
         return false;
     ++received_;

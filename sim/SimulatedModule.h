@@ -21,7 +21,7 @@ namespace talvorn {
 // reply, keeps what it was sent, and can be told to misbehave. Thread-safe: reports
 // arrive on the window's thread, replies are read on the reader thread.
 class SimulatedModule {
-public:
+  public:
     enum class Direction { ToModule, FromModule };
     struct TranscriptEntry {
         Direction direction;
@@ -80,7 +80,13 @@ public:
     // -1 when unplugged (or the handle is stale), 0 on timeout, else 65.
     int read(int generation, HidReport &buffer, int timeoutMs);
 
-private:
+    // One report in, its reply out, for a caller that serves one exchange at a time (a
+    // gadget's endpoint): the reply after the set latency, or none when the module keeps
+    // silent or is unplugged. Not to be mixed with read() on the same module.
+    std::optional<HidReport> exchange(const HidReport &report);
+
+  private:
+    bool receiveLocked(int generation, const HidReport &report);
     std::optional<HidReport> answer(const HidReport &request); // under the lock
     HidReport identityReply() const;
     HidReport clockReply() const;
