@@ -126,9 +126,7 @@ QDateTime SimulatedModule::clock() const {
     return clockLocked();
 }
 
-QDateTime SimulatedModule::clockLocked() const {
-    return hostClock_().addMSecs(clockOffsetMs_);
-}
+QDateTime SimulatedModule::clockLocked() const { return hostClock_().addMSecs(clockOffsetMs_); }
 
 void SimulatedModule::setClock(const QDateTime &value) {
     const std::lock_guard lock(mutex_);

@@ -21,7 +21,7 @@ namespace talvorn {
 // reply, keeps what it was sent, and can be told to misbehave. Thread-safe: reports
 // arrive on the window's thread, replies are read on the reader thread.
 class SimulatedModule {
-  public:
+public:
     enum class Direction { ToModule, FromModule };
     struct TranscriptEntry {
         Direction direction;
@@ -85,7 +85,7 @@ class SimulatedModule {
     // silent or is unplugged. Not to be mixed with read() on the same module.
     std::optional<HidReport> exchange(const HidReport &report);
 
-  private:
+private:
     bool receiveLocked(int generation, const HidReport &report);
     std::optional<HidReport> answer(const HidReport &request); // under the lock
     HidReport identityReply() const;
