@@ -1,0 +1,91 @@
+#pragma once
+
+#include "UsbTestImage.h"
+#include "device/HidapiBus.h"
+#include "support/WindowFixture.h"
+#include "webimage/ProcessStarter.h"
+#include "webimage/WebImageBuild.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace talvorn::test {
+
+// Time limits for a guest whose processor is emulated: a short conversation takes well
+// under a second there, the largest download some tens of seconds.
+inline constexpr int kConversationMs = 20000;
+inline constexpr int kDownloadMs = 300000;
+inline constexpr int kCheckIntervalMs = 5;
+
+// Stands in for the packer: writes the prepared image where the packer writes Pages.bin.
+class ImageWritingStarter final : public ProcessStarter {
+  public:
+    QString tempFolder;
+    std::vector<std::uint8_t> image;
+
+    int startAndWait(const QString &, const QStringList &) override {
+        QFile file(ImageFileName(tempFolder));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return EACCES;
+        file.write(reinterpret_cast<const char *>(image.data()), qint64(image.size()));
+        return 0;
+    }
+};
+
+// The real main window on the real hidapi bus, against the module that talvorn-module
+// presents on the guest's USB gadget.
+class UsbWindow {
+  public:
+    HidapiBus hidapi; // outlives the window, which closes its handles on the way out
+    WindowFixture f;
+    ImageWritingStarter starter;
+    QTemporaryDir source;
+
+    UsbWindow() {
+        f.platform.bus = &hidapi;
+        f.platform.processStarter = &starter;
+        starter.tempFolder = f.platform.tempFolder;
+        f.create();
+        f.find<QLineEdit>("SourceDirectoryEdit")->setText(source.path());
+    }
+
+    // Runs the event loop, as the application's does, until the condition holds or the
+    // time is up. QTest::qWaitFor would not do: it sleeps 10 ms between passes, so every
+    // reply would wait that long for the window's thread.
+    template <class Condition> bool waitFor(Condition condition, int timeoutMs = kConversationMs) {
+        QElapsedTimer clock;
+        clock.start();
+        QEventLoop loop;
+        QTimer check;
+        QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+            if (condition() || clock.elapsed() >= timeoutMs)
+                loop.quit();
+        });
+        check.start(kCheckIntervalMs);
+        if (!condition())
+            loop.exec();
+        return condition();
+    }
+
+    bool waitForBox(int timeoutMs = kConversationMs) {
+        return waitFor([this] { return !f.dialogs.shown.isEmpty(); }, timeoutMs);
+    }
+
+    QString log() const { return f.find<QPlainTextEdit>("LogMemo")->toPlainText(); }
+
+    // True once the bus lists a running module (after it was plugged in again).
+    bool moduleListed() {
+        for (const HidInterfaceInfo &info : hidapi.enumerate())
+            if (!info.hardwareIds.empty() &&
+                hardwareIdMatches(info.hardwareIds.front(), kMatchRunning))
+                return true;
+        return false;
+    }
+};
+
+} // namespace talvorn::test
