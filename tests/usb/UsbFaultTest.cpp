@@ -23,13 +23,13 @@ const QString kStoppedAnswering = QStringLiteral("TALVORN stopped answering");
 
 // Starts a conversation that talvorn-module cuts off (--unplug-after), checks how the
 // window takes it, plugs the module in again and checks that the next command works.
-void unplugDuring(const char *button, const QString &success, int timeoutMs) {
+void unplugDuring(const char *button, const QString &success) {
     const pid_t module = UsbEnvironment::modulePid();
     ASSERT_GT(module, 0) << "TALVORN_USB_MODULE_PID not set";
     UsbWindow w;
     w.starter.image = usbTestImage();
     w.f.click(button);
-    ASSERT_TRUE(w.waitFor([&] { return !w.f.form->link().connected(); }, timeoutMs))
+    ASSERT_TRUE(w.waitFor([&] { return !w.f.form->link().connected(); }))
         << "the window did not notice that the module was unplugged";
     if (kLostModuleShowsABox)
         EXPECT_TRUE(w.waitFor([&] { return !w.f.dialogs.errors.isEmpty(); }, 15000));
@@ -53,11 +53,11 @@ void unplugDuring(const char *button, const QString &success, int timeoutMs) {
 
 TEST(UsbUnplug, DuringADownloadThenTheNextCommandWorks) {
     unplugDuring("DownloadWebPagesButton",
-                 QStringLiteral("Download complete\rFile size: 131000 bytes"), kDownloadMs);
+                 QStringLiteral("Download complete\rFile size: 131000 bytes"));
 }
 
 TEST(UsbUnplug, DuringAWriteThenTheNextCommandWorks) {
-    unplugDuring("WriteButton", QStringLiteral("Download Complete"), kConversationMs);
+    unplugDuring("WriteButton", QStringLiteral("Download Complete"));
 }
 
 // Revision 0001: the window refuses the module and the module receives nothing.

@@ -17,9 +17,9 @@
 namespace talvorn::test {
 
 // Time limits for a guest whose processor is emulated: a short conversation takes well
-// under a second there, the largest download some tens of seconds.
+// under a second there, the largest download about ten seconds.
 inline constexpr int kConversationMs = 20000;
-inline constexpr int kDownloadMs = 300000;
+inline constexpr int kDownloadMs = 120000;
 inline constexpr int kCheckIntervalMs = 5;
 
 // Stands in for the packer: writes the prepared image where the packer writes Pages.bin.
