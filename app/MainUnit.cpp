@@ -7,7 +7,6 @@
 #include "config/ConfigRead.h"
 #include "config/ConfigValidation.h"
 #include "config/ConfigWrite.h"
-#include "device/ConnectAndCheck.h"
 #include "device/IdentityCheck.h"
 #include "persist/ParamFile.h"
 #include "ui_MainForm.h"
@@ -42,9 +41,8 @@ void showWholeText(QLineEdit *edit, const QString &text) {
 
 TMainForm::TMainForm(const Platform &platform, QWidget *parent)
     : QWidget(parent), ui_(std::make_unique<Ui::MainForm>()), platform_(platform),
-      session_(*this, [this](const HidReport &report) { link_.write(report); }),
-      link_(*platform.bus, this,
-            [this](const HidReport &report, int count) { receiveReport(report, count); }) {
+      sequencer_(*platform.bus, *this, [this] { HandleDeviceReport(); }),
+      session_(sequencer_.session()) {
     ui_->setupUi(this);
     setFont(windowFont());
     resize(853, 599);
@@ -102,7 +100,7 @@ void TMainForm::FormCreate() {
     setUpHelp();
 }
 
-void TMainForm::ReadButtonClick() { StartConversation(link_, session_, kReadStart); }
+void TMainForm::ReadButtonClick() { sequencer_.StartCommand(kReadStart); }
 
 void TMainForm::WriteButtonClick() {
     if (!ValidateForm()) {
@@ -111,18 +109,18 @@ void TMainForm::WriteButtonClick() {
     }
     // Cannot throw: every octet text has just passed the same parse.
     FormToConfig();
-    StartConversation(link_, session_, kWriteStart);
+    sequencer_.StartCommand(kWriteStart);
 }
 
-void TMainForm::SetTimeButtonClick() { StartConversation(link_, session_, kClockSetStart); }
+void TMainForm::SetTimeButtonClick() { sequencer_.StartCommand(kClockSetStart); }
 
-void TMainForm::ReadTimeButtonClick() { StartConversation(link_, session_, kClockReadStart); }
+void TMainForm::ReadTimeButtonClick() { sequencer_.StartCommand(kClockReadStart); }
 
 void TMainForm::DownloadWebPagesButtonClick() {
     // The image is built and checked whole before the module is touched.
     if (!BuildWebImage() || !LoadWebImage())
         return;
-    StartConversation(link_, session_, kDownloadStart);
+    sequencer_.StartCommand(kDownloadStart);
 }
 
 void TMainForm::UsePCTimeCheckBoxClick() {
@@ -162,13 +160,6 @@ void TMainForm::BrowseButtonClick() {
 void TMainForm::ClearButtonClick() { ui_->LogMemo->clear(); }
 
 void TMainForm::ExitButtonClick() { close(); }
-
-void TMainForm::receiveReport(const HidReport &report, int count) {
-    // A short read leaves the rest of the receive report as the last report left it.
-    const auto n = static_cast<std::size_t>(std::clamp(count, 0, int(kReportSize)));
-    std::copy_n(report.begin(), n, session_.receiveReport.begin());
-    HandleDeviceReport();
-}
 
 void TMainForm::HandleDeviceReport() {
     switch (session_.commsState) {
@@ -265,9 +256,12 @@ void TMainForm::ConfigToForm() {
     ui_->HTTPPortCSpinEdit->setValue(fields.httpPort);
 }
 
-void TMainForm::shutdownLink() { link_.shutdown(); }
+void TMainForm::shutdownLink() { sequencer_.shutdown(); }
 
 void TMainForm::closeEvent(QCloseEvent *event) {
+    // Whatever runs ends first: no result may land in the window, or open a box, while
+    // the close prompt is deciding what to keep.
+    sequencer_.Abandon();
     if (!FormCloseQuery()) {
         event->ignore();
         return;

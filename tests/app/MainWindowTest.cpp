@@ -141,18 +141,25 @@ TEST(MainWindow, ClosingWhileASequencerBoxIsOpenDoesNotHang) {
     f.form.reset();
 }
 
-TEST(MainWindow, UnplugDuringAConversationIsSilentAndTheNextClickConnectsAgain) {
+TEST(MainWindow, UnplugDuringAConversationEndsItWithAnErrorAndTheNextClickConnectsAgain) {
     WindowFixture f;
     f.create();
-    f.module->unplugAfter(1);
+    f.module->unplugAfter(2);
     f.click("ReadButton");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.form->link().connected(); }, 5000));
-    EXPECT_EQ(f.form->session().commsState, kReadStart) << "the state stays where it was";
-    EXPECT_TRUE(f.dialogs.shown.isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return !f.dialogs.errors.isEmpty(); }, 2000))
+        << "ended at once, not after the reply time-out";
+    EXPECT_EQ(f.dialogs.errors.front().section('\n', 0, 0), "TALVORN stopped answering");
+    EXPECT_EQ(f.form->session().commsState, kIdle);
+    EXPECT_FALSE(f.form->link().connected());
+    const QStringList log = f.find<QPlainTextEdit>("LogMemo")->toPlainText().split('\n');
+    EXPECT_EQ(log.back(), "Read From TALVORN: the module was disconnected after report 2 (r)");
+
     f.module->plugIn();
     f.module->clearTranscript();
     f.click("ReadTimeButton");
     EXPECT_TRUE(f.form->link().connected());
     ASSERT_FALSE(f.module->reportsReceived().empty());
     EXPECT_EQ(f.module->reportsReceived().front()[1], 'S');
+    EXPECT_TRUE(f.waitForIdle());
+    EXPECT_EQ(f.dialogs.informations.size(), 1);
 }
