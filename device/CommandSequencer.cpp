@@ -34,7 +34,9 @@ CommandSequencer::CommandSequencer(HidBus &bus, Frontend &frontend,
     });
 }
 
-CommandSequencer::~CommandSequencer() { shutdown(); }
+CommandSequencer::~CommandSequencer() {
+    shutdown();
+}
 
 QString CommandSequencer::ConversationName(std::uint32_t firstState) {
     switch (firstState) {
@@ -172,8 +174,8 @@ void CommandSequencer::hideDownloadProgress() {
 }
 
 QString CommandSequencer::stepText() const {
-    const QChar letter = (lastLetter_ >= 0x20 && lastLetter_ < 0x7F) ? QChar(lastLetter_)
-                                                                    : QLatin1Char('?');
+    const QChar letter =
+        (lastLetter_ >= 0x20 && lastLetter_ < 0x7F) ? QChar(lastLetter_) : QLatin1Char('?');
     return QStringLiteral("report %1 (%2)").arg(reportsSent_).arg(letter);
 }
 

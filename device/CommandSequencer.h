@@ -28,7 +28,7 @@ inline constexpr std::chrono::milliseconds kAbandonGrace{500};
 // taken for the new conversation's identity reply.
 class CommandSequencer final : public QObject {
     Q_OBJECT
-public:
+  public:
     enum class Failure { None, NoReply, LinkLost };
 
     // `handleReport` dispatches the state (the window's HandleDeviceReport); it runs once
@@ -65,12 +65,12 @@ public:
     // The button caption of the conversation that begins with `firstState`.
     static QString ConversationName(std::uint32_t firstState);
 
-signals:
+  signals:
     // Nothing runs any more: the conversation ended, failed, was refused or is at rest
     // with no reply due (a clock without support).
     void settled();
 
-private:
+  private:
     void sendReport(const HidReport &report);
     void reportReceived(const HidReport &report, int count);
     void sendStart(std::uint32_t firstState);

@@ -19,6 +19,7 @@ Port1Comms::~Port1Comms() { stop(); }
 void Port1Comms::stop() {
     requestInterruption();
     cancelled_->store(true);
+    readHandle_.interruptRead();
     wait();
 }
 

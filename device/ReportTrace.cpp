@@ -23,6 +23,8 @@ public:
         return count;
     }
 
+    void interruptRead() override { inner_->interruptRead(); }
+
 private:
     std::unique_ptr<HidHandle> inner_;
     std::shared_ptr<ReportTrace> trace_;

@@ -225,12 +225,21 @@ bool SimulatedModule::receive(int generation, const HidReport &report) {
     return true;
 }
 
+void SimulatedModule::wakeReaders() {
+    const std::lock_guard lock(mutex_);
+    ++wakeUps_;
+    replyReady_.notify_all();
+}
+
 int SimulatedModule::read(int generation, HidReport &buffer, int timeoutMs) {
     std::unique_lock lock(mutex_);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const std::uint64_t wakeUps = wakeUps_;
     for (;;) {
         if (!plugged_ || generation != generation_)
             return -1;
+        if (wakeUps_ != wakeUps)
+            return 0;
         const auto now = std::chrono::steady_clock::now();
         if (!replies_.empty() && replies_.front().readyAt <= now) {
             buffer = replies_.front().report;

@@ -86,6 +86,8 @@ public:
     bool receive(int generation, const HidReport &report);
     // -1 when unplugged (or the handle is stale), 0 on timeout, else 65.
     int read(int generation, HidReport &buffer, int timeoutMs);
+    // Every read waiting now returns as a timeout.
+    void wakeReaders();
 
 private:
     std::optional<HidReport> answer(const HidReport &request); // under the lock
@@ -107,6 +109,7 @@ private:
     int stopReplyingAfter_ = 0;
     int unplugAfter_ = 0;
     int received_ = 0;
+    std::uint64_t wakeUps_ = 0;
     int holdReplyTo_ = 0;
     std::optional<HidReport> heldReply_;
     bool plugged_ = true;
