@@ -1,6 +1,7 @@
 #include "app/MainUnit.h"
 
 #include "app/HelpViewer.h"
+#include "app/TypingLimit.h"
 #include "clock/ClockConversation.h"
 #include "clock/SetTimeReport.h"
 #include "config/ConfigMapping.h"
@@ -23,27 +24,14 @@
 #include <QScreen>
 
 namespace talvorn {
-namespace {
-
-// An edit's character limit is for typing; a text from the record is shown whole.
-void showWholeText(QLineEdit *edit, const QString &text) {
-    static constexpr char kTypingLimit[] = "talvornTypingLimit";
-    QVariant limit = edit->property(kTypingLimit);
-    if (!limit.isValid()) {
-        limit = edit->maxLength();
-        edit->setProperty(kTypingLimit, limit);
-    }
-    edit->setMaxLength(std::max(limit.toInt(), static_cast<int>(text.size())));
-    edit->setText(text);
-}
-
-} // namespace
-
 TMainForm::TMainForm(const Platform &platform, QWidget *parent)
     : QWidget(parent), ui_(std::make_unique<Ui::MainForm>()), platform_(platform),
       sequencer_(*platform.bus, *this, [this] { HandleDeviceReport(); }),
       session_(sequencer_.session()) {
     ui_->setupUi(this);
+    for (QLineEdit *edit :
+         {ui_->DeviceNameEdit, ui_->HTTPPasswordEdit, ui_->HTTPUserNameEdit, ui_->EthernetNameEdit})
+        TypingLimit::install(edit);
     setFont(windowFont());
     resize(853, 599);
     if (const QScreen *screen = QGuiApplication::primaryScreen())
@@ -112,7 +100,15 @@ void TMainForm::WriteButtonClick() {
     sequencer_.StartCommand(kWriteStart);
 }
 
-void TMainForm::SetTimeButtonClick() { sequencer_.StartCommand(kClockSetStart); }
+void TMainForm::SetTimeButtonClick() {
+    // A year the module's clock cannot hold is refused before the module is touched.
+    const int year = chosenClock().date().year();
+    if (!ClockYearFits(year)) {
+        showError(ClockYearOutOfRangeText(year));
+        return;
+    }
+    sequencer_.StartCommand(kClockSetStart);
+}
 
 void TMainForm::ReadTimeButtonClick() { sequencer_.StartCommand(kClockReadStart); }
 
@@ -245,10 +241,11 @@ void TMainForm::ConfigToForm() {
     for (std::size_t row = 0; row < edits.size(); ++row)
         for (std::size_t i = 0; i < 4; ++i)
             edits[row][i]->setText((*texts[row])[i]);
-    showWholeText(ui_->DeviceNameEdit, fields.deviceName);
-    showWholeText(ui_->HTTPPasswordEdit, fields.httpPassword);
-    showWholeText(ui_->HTTPUserNameEdit, fields.httpUserName);
-    showWholeText(ui_->EthernetNameEdit, fields.ethernetName);
+    // The edits' limits are for typing; a text from the record is shown whole.
+    TypingLimit::showWhole(ui_->DeviceNameEdit, fields.deviceName);
+    TypingLimit::showWhole(ui_->HTTPPasswordEdit, fields.httpPassword);
+    TypingLimit::showWhole(ui_->HTTPUserNameEdit, fields.httpUserName);
+    TypingLimit::showWhole(ui_->EthernetNameEdit, fields.ethernetName);
     ui_->DHCPEnableJvCheckBox->setChecked(fields.dhcpEnable);
     ui_->ProtectedServerPasswordJvCheckBox->setChecked(fields.protectedServerPassword);
     ui_->AllServerPasswordJvCheckBox->setChecked(fields.allServerPassword);
@@ -278,9 +275,9 @@ bool TMainForm::FormCloseQuery() {
         case Dialogs::Answer::Cancel:
             return false;
         case Dialogs::Answer::Yes:
-            // A cancelled save dialog still closes; a save that failed keeps the window
-            // open, so the changes the user asked to keep are not thrown away.
-            if (SaveSettingsFile() == SaveOutcome::Failed)
+            // A save that failed or whose dialog was cancelled keeps the window open, so
+            // the changes the user asked to keep are not thrown away.
+            if (SaveSettingsFile() != SaveOutcome::Saved)
                 return false;
             break;
         case Dialogs::Answer::No:
@@ -322,7 +319,13 @@ void TMainForm::LoadSettingsFile() {
 void TMainForm::TakeConfigSnapshot() { configSnapshot_.take(serverConfig_.bytes()); }
 
 bool TMainForm::ConfigChanged() const {
-    return configSnapshot_.differsFrom(serverConfig_.bytes());
+    // Only the user's own edits count: the snapshot is compared as the window gives it
+    // back, so a value the window cannot show (a flag byte of 2, a port beyond the spin
+    // edit's range) is not taken for a change.
+    const QSpinBox *port = ui_->HTTPPortCSpinEdit;
+    const ServerConfig snapshot =
+        ShownAndTakenBack(ServerConfig(configSnapshot_.bytes()), port->minimum(), port->maximum());
+    return snapshot.bytes() != serverConfig_.bytes();
 }
 
 void TMainForm::FormClose() { shutDownHelp(); }

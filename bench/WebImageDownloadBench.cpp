@@ -63,11 +63,12 @@ class ImageAlreadyBuilt final : public ProcessStarter {
   public:
     QString fileName;
     QByteArray image;
-    int startAndWait(const QString &, const QStringList &) override {
+    ProcessOutcome startAndWait(const QString &, const QStringList &) override {
         QFile pages(fileName);
+        ProcessOutcome outcome;
         if (!pages.open(QIODevice::WriteOnly) || pages.write(image) != image.size())
-            return EIO;
-        return 0;
+            outcome.startError = EIO;
+        return outcome;
     }
 };
 

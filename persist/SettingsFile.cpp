@@ -1,6 +1,7 @@
 #include "persist/SettingsFile.h"
 
 #include "config/ServerConfig.h"
+#include "device/RegularFile.h"
 
 #include <QFile>
 
@@ -16,7 +17,7 @@ static_assert(SettingsFileLayout::kRecordHTTPPort == ServerConfigLayout::kHTTPPo
 
 SettingsFileLoad ReadSettingsFile(const QString &path, SettingsRecordBytes &record) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!OpenRegularFileForReading(file))
         return SettingsFileLoad::CannotRead;
     const QByteArray bytes = file.read(SettingsFileLayout::kFileSize);
     if (file.error() != QFileDevice::NoError)

@@ -34,13 +34,12 @@ inline const Command kCommands[] = {
 class ImageStarter final : public ProcessStarter {
   public:
     explicit ImageStarter(QString tempFolder) : tempFolder_(std::move(tempFolder)) {}
-    int startAndWait(const QString &, const QStringList &) override {
+    ProcessOutcome startAndWait(const QString &, const QStringList &) override {
         QFile file(ImageFileName(tempFolder_));
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return 0;
-        for (int i = 0; i < kImageSize; ++i)
-            file.putChar(static_cast<char>(i * 7 + 1));
-        return 0;
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            for (int i = 0; i < kImageSize; ++i)
+                file.putChar(static_cast<char>(i * 7 + 1));
+        return {};
     }
 
   private:

@@ -1,9 +1,14 @@
+#include "app/ApplicationIdentity.h"
 #include "support/WindowFixture.h"
 
 #include <QAccessible>
+#include <QGuiApplication>
+#include <QImage>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QTabWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +29,34 @@ TEST(MainWindow, StartsIdleOnTheGeneralPageWithItsCaption) {
     EXPECT_TRUE(f.find<QProgressBar>("WebPageAdvSmoothProgressBar")->isHidden());
     EXPECT_EQ(form.size(), QSize(853, 599));
     EXPECT_TRUE(f.module->transcript().empty()) << "the module is not touched at start-up";
+}
+
+// Qt's platform windows append the application's display name to a title that does not
+// end with it; the utility sets none, so the window system shows the caption exactly.
+TEST(MainWindow, TheWindowSystemShowsTheCaptionExactly) {
+    SetApplicationIdentity();
+    WindowFixture f;
+    f.create().show();
+    ASSERT_NE(f.form->windowHandle(), nullptr);
+    EXPECT_EQ(f.form->windowHandle()->title(), "TALVORN Web Server Interface Version 1.02");
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName())
+        << "a display name of its own would be appended to the title";
+    EXPECT_EQ(QGuiApplication::desktopFileName(), "talvorn-config");
+}
+
+// The log box is painted in the button-face colour and always has its vertical scroll bar.
+TEST(MainWindow, TheLogBoxHasTheButtonFaceAndAVerticalScrollBar) {
+    WindowFixture f;
+    f.create().show();
+    auto *log = f.find<QPlainTextEdit>("LogMemo");
+    EXPECT_EQ(log->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_TRUE(log->verticalScrollBar()->isVisible());
+    const QImage shown = log->viewport()->grab().toImage();
+    ASSERT_FALSE(shown.isNull());
+    const QColor buttonFace = log->palette().color(QPalette::Button);
+    EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 2).rgb(), buttonFace.rgb());
+    EXPECT_NE(buttonFace.rgb(), QPalette().color(QPalette::Base).rgb())
+        << "the test must tell the two colours apart";
 }
 
 TEST(MainWindow, ProgramFolderIsTheFolderPartOfTheProgramPath) {
