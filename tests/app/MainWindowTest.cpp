@@ -168,7 +168,7 @@ TEST(MainWindow, ClosingWhileASequencerBoxIsOpenDoesNotHang) {
         f.form->shutdownLink();
     };
     f.click("ReadTimeButton");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return boxShown; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return boxShown; }, 5000));
     EXPECT_EQ(f.dialogs.errors, QStringList{"Application is not a TALVORN Web Server"});
     EXPECT_FALSE(f.form->link().connected());
     f.form.reset();

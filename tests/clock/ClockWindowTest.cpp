@@ -119,7 +119,7 @@ TEST(ClockWindow, AppwareWithoutClockShowsTheErrorAndWaitsInTheReplyState) {
     ClockWindow w;
     w.module->setHasClock(false);
     w.click("ReadTimeButton");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.dialogs.shown.isEmpty(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !w.dialogs.shown.isEmpty(); }, 5000));
     EXPECT_EQ(w.dialogs.shown, QStringList(QStringLiteral("error:") + NoClockMessage()));
     EXPECT_EQ(w.form->session().commsState, kClockReply);
     EXPECT_EQ(w.log()->toPlainText(), QStringLiteral("an earlier line"));

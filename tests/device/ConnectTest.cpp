@@ -1,4 +1,5 @@
 #include "device/ConnectAndCheck.h"
+#include "support/EventWait.h"
 #include "sim/SimulatedBus.h"
 #include "support/RecordingFrontend.h"
 
@@ -150,9 +151,9 @@ TEST(Connect, UnplugEndsTheReaderSilentlyAndTheNextCommandConnectsAgain) {
     LinkHarness h;
     auto module = h.bus.addModule(3);
     ASSERT_TRUE(h.start());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return h.delivered == 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return h.delivered == 1; }, 5000));
     module->unplug();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !h.link.connected(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !h.link.connected(); }, 5000));
     EXPECT_TRUE(h.frontend.errors.isEmpty());
 
     EXPECT_FALSE(h.start());
@@ -160,6 +161,6 @@ TEST(Connect, UnplugEndsTheReaderSilentlyAndTheNextCommandConnectsAgain) {
 
     module->plugIn();
     EXPECT_TRUE(h.start());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return h.delivered == 2; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return h.delivered == 2; }, 5000));
     EXPECT_TRUE(h.link.connected());
 }

@@ -31,7 +31,7 @@ TEST(ReportTrace, EveryReportInBothDirectionsIsOneLineWithItsBytesInHex) {
     Session session(frontend, [&](const HidReport &report) { link.write(report); });
 
     ASSERT_TRUE(StartConversation(link, session, kClockReadStart));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return delivered == 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return delivered == 1; }, 5000));
     link.shutdown();
 
     QFile trace(file);

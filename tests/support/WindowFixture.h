@@ -2,34 +2,18 @@
 
 #include "app/MainUnit.h"
 #include "sim/SimulatedBus.h"
+#include "support/EventWait.h"
 #include "support/ScriptedDialogs.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <functional>
 #include <memory>
 
 namespace talvorn::test {
 
-// Serves the event loop until `done` holds or the time is up. Wakes for each event (a
-// reply handed over by the reader thread is one) and at least every millisecond, so a
-// window test waits no longer than the work takes.
-inline bool waitUntil(const std::function<bool()> &done, int timeoutMs = 5000) {
-    const QDeadlineTimer deadline(timeoutMs);
-    QTimer tick;
-    tick.start(1);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
 
 // The real main window with the real reader thread, against a simulated module, with
 // scripted dialogs and private folders. Nothing touches the real home folder.
