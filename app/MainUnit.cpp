@@ -22,7 +22,15 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <type_traits>
+
 namespace talvorn {
+
+// Data files keep the record exactly as it lies in memory; the loader's one field rule
+// must point at the record's own port field.
+static_assert(std::is_same_v<SettingsRecordBytes, ServerConfig::Bytes>);
+static_assert(SettingsFileLayout::kRecordHTTPPort == ServerConfigLayout::kHTTPPort);
+
 namespace {
 
 // An edit's character limit is for typing; a text from the record is shown whole.
