@@ -159,12 +159,15 @@ std::vector<ModuleEntry> CliRun::survey(bool identifyAll) {
     std::vector<ModuleEntry> modules = ListModules(*bus_);
     std::map<std::string, ModuleEntry> still;
     for (ModuleEntry &module : modules) {
+        const bool wanted = identifyAll || options_.serial;
         const auto known = identified_.find(module.path);
-        if (known != identified_.end() && known->second.mode == module.mode) {
+        // A module is asked once while it stays listed, whatever it answered.
+        const bool asked = known != identified_.end() && known->second.mode == module.mode &&
+                           (known->second.identified || !known->second.problem.isEmpty());
+        if (asked)
             module = known->second;
-        } else if (identifyAll || options_.serial) {
+        else if (wanted)
             IdentifyModule(*bus_, module, options_.timeout);
-        }
         still[module.path] = module;
     }
     // A module unplugged and another plugged in at the same path is asked again.
