@@ -27,8 +27,9 @@ void runCases(const std::vector<CommandCase> &cases) {
         EXPECT_EQ(result.exit, c.exit) << label << "\n" << result;
         EXPECT_TRUE(result.out.contains(c.out)) << label << "\n" << result;
         EXPECT_TRUE(result.err.contains(c.err)) << label << "\n" << result;
-        if (c.exit == 1) // a usage error never reaches the module
+        if (c.exit == 1) { // a usage error never reaches the module
             EXPECT_TRUE(h.module->reportsReceived().empty()) << label;
+        }
     }
 }
 
