@@ -23,7 +23,15 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <type_traits>
+
 namespace talvorn {
+
+// Data files keep the record exactly as it lies in memory; the loader's one field rule
+// must point at the record's own port field.
+static_assert(std::is_same_v<SettingsRecordBytes, ServerConfig::Bytes>);
+static_assert(SettingsFileLayout::kRecordHTTPPort == ServerConfigLayout::kHTTPPort);
+
 TMainForm::TMainForm(const Platform &platform, QWidget *parent)
     : QWidget(parent), ui_(std::make_unique<Ui::MainForm>()), platform_(platform),
       sequencer_(*platform.bus, *this, [this] { HandleDeviceReport(); }),

@@ -210,7 +210,8 @@ bool SimulatedModule::receive(int generation, const HidReport &report) {
     }
     std::optional<HidReport> reply = answer(report);
     if (responder_)
-        reply = responder_(report);
+        if (std::optional<HidReport> own = responder_(report))
+            reply = own;
     if (!reply || (stopReplyingAfter_ > 0 && received_ > stopReplyingAfter_))
         return true;
     (*reply)[0] = 0;
