@@ -1,13 +1,13 @@
 #include "app/MainUnit.h"
 
 #include "app/HelpViewer.h"
+#include "app/TypingLimit.h"
 #include "clock/ClockConversation.h"
 #include "clock/SetTimeReport.h"
 #include "config/ConfigMapping.h"
 #include "config/ConfigRead.h"
 #include "config/ConfigValidation.h"
 #include "config/ConfigWrite.h"
-#include "device/ConnectAndCheck.h"
 #include "device/IdentityCheck.h"
 #include "persist/ParamFile.h"
 #include "ui_MainForm.h"
@@ -23,29 +23,23 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <type_traits>
+
 namespace talvorn {
-namespace {
 
-// An edit's character limit is for typing; a text from the record is shown whole.
-void showWholeText(QLineEdit *edit, const QString &text) {
-    static constexpr char kTypingLimit[] = "talvornTypingLimit";
-    QVariant limit = edit->property(kTypingLimit);
-    if (!limit.isValid()) {
-        limit = edit->maxLength();
-        edit->setProperty(kTypingLimit, limit);
-    }
-    edit->setMaxLength(std::max(limit.toInt(), static_cast<int>(text.size())));
-    edit->setText(text);
-}
-
-} // namespace
+// Data files keep the record exactly as it lies in memory; the loader's one field rule
+// must point at the record's own port field.
+static_assert(std::is_same_v<SettingsRecordBytes, ServerConfig::Bytes>);
+static_assert(SettingsFileLayout::kRecordHTTPPort == ServerConfigLayout::kHTTPPort);
 
 TMainForm::TMainForm(const Platform &platform, QWidget *parent)
     : QWidget(parent), ui_(std::make_unique<Ui::MainForm>()), platform_(platform),
-      session_(*this, [this](const HidReport &report) { link_.write(report); }),
-      link_(*platform.bus, this,
-            [this](const HidReport &report, int count) { receiveReport(report, count); }) {
+      sequencer_(*platform.bus, *this, [this] { HandleDeviceReport(); }),
+      session_(sequencer_.session()) {
     ui_->setupUi(this);
+    for (QLineEdit *edit :
+         {ui_->DeviceNameEdit, ui_->HTTPPasswordEdit, ui_->HTTPUserNameEdit, ui_->EthernetNameEdit})
+        TypingLimit::install(edit);
     setFont(windowFont());
     resize(853, 599);
     if (const QScreen *screen = QGuiApplication::primaryScreen())
@@ -102,7 +96,7 @@ void TMainForm::FormCreate() {
     setUpHelp();
 }
 
-void TMainForm::ReadButtonClick() { StartConversation(link_, session_, kReadStart); }
+void TMainForm::ReadButtonClick() { sequencer_.StartCommand(kReadStart); }
 
 void TMainForm::WriteButtonClick() {
     if (!ValidateForm()) {
@@ -111,18 +105,26 @@ void TMainForm::WriteButtonClick() {
     }
     // Cannot throw: every octet text has just passed the same parse.
     FormToConfig();
-    StartConversation(link_, session_, kWriteStart);
+    sequencer_.StartCommand(kWriteStart);
 }
 
-void TMainForm::SetTimeButtonClick() { StartConversation(link_, session_, kClockSetStart); }
+void TMainForm::SetTimeButtonClick() {
+    // A year the module's clock cannot hold is refused before the module is touched.
+    const int year = chosenClock().date().year();
+    if (!ClockYearFits(year)) {
+        showError(ClockYearOutOfRangeText(year));
+        return;
+    }
+    sequencer_.StartCommand(kClockSetStart);
+}
 
-void TMainForm::ReadTimeButtonClick() { StartConversation(link_, session_, kClockReadStart); }
+void TMainForm::ReadTimeButtonClick() { sequencer_.StartCommand(kClockReadStart); }
 
 void TMainForm::DownloadWebPagesButtonClick() {
     // The image is built and checked whole before the module is touched.
     if (!BuildWebImage() || !LoadWebImage())
         return;
-    StartConversation(link_, session_, kDownloadStart);
+    sequencer_.StartCommand(kDownloadStart);
 }
 
 void TMainForm::UsePCTimeCheckBoxClick() {
@@ -162,13 +164,6 @@ void TMainForm::BrowseButtonClick() {
 void TMainForm::ClearButtonClick() { ui_->LogMemo->clear(); }
 
 void TMainForm::ExitButtonClick() { close(); }
-
-void TMainForm::receiveReport(const HidReport &report, int count) {
-    // A short read leaves the rest of the receive report as the last report left it.
-    const auto n = static_cast<std::size_t>(std::clamp(count, 0, int(kReportSize)));
-    std::copy_n(report.begin(), n, session_.receiveReport.begin());
-    HandleDeviceReport();
-}
 
 void TMainForm::HandleDeviceReport() {
     switch (session_.commsState) {
@@ -254,10 +249,11 @@ void TMainForm::ConfigToForm() {
     for (std::size_t row = 0; row < edits.size(); ++row)
         for (std::size_t i = 0; i < 4; ++i)
             edits[row][i]->setText((*texts[row])[i]);
-    showWholeText(ui_->DeviceNameEdit, fields.deviceName);
-    showWholeText(ui_->HTTPPasswordEdit, fields.httpPassword);
-    showWholeText(ui_->HTTPUserNameEdit, fields.httpUserName);
-    showWholeText(ui_->EthernetNameEdit, fields.ethernetName);
+    // The edits' limits are for typing; a text from the record is shown whole.
+    TypingLimit::showWhole(ui_->DeviceNameEdit, fields.deviceName);
+    TypingLimit::showWhole(ui_->HTTPPasswordEdit, fields.httpPassword);
+    TypingLimit::showWhole(ui_->HTTPUserNameEdit, fields.httpUserName);
+    TypingLimit::showWhole(ui_->EthernetNameEdit, fields.ethernetName);
     ui_->DHCPEnableJvCheckBox->setChecked(fields.dhcpEnable);
     ui_->ProtectedServerPasswordJvCheckBox->setChecked(fields.protectedServerPassword);
     ui_->AllServerPasswordJvCheckBox->setChecked(fields.allServerPassword);
@@ -265,9 +261,12 @@ void TMainForm::ConfigToForm() {
     ui_->HTTPPortCSpinEdit->setValue(fields.httpPort);
 }
 
-void TMainForm::shutdownLink() { link_.shutdown(); }
+void TMainForm::shutdownLink() { sequencer_.shutdown(); }
 
 void TMainForm::closeEvent(QCloseEvent *event) {
+    // Whatever runs ends first: no result may land in the window, or open a box, while
+    // the close prompt is deciding what to keep.
+    sequencer_.Abandon();
     if (!FormCloseQuery()) {
         event->ignore();
         return;
@@ -284,9 +283,9 @@ bool TMainForm::FormCloseQuery() {
         case Dialogs::Answer::Cancel:
             return false;
         case Dialogs::Answer::Yes:
-            // A cancelled save dialog still closes; a save that failed keeps the window
-            // open, so the changes the user asked to keep are not thrown away.
-            if (SaveSettingsFile() == SaveOutcome::Failed)
+            // A save that failed or whose dialog was cancelled keeps the window open, so
+            // the changes the user asked to keep are not thrown away.
+            if (SaveSettingsFile() != SaveOutcome::Saved)
                 return false;
             break;
         case Dialogs::Answer::No:
@@ -328,7 +327,13 @@ void TMainForm::LoadSettingsFile() {
 void TMainForm::TakeConfigSnapshot() { configSnapshot_.take(serverConfig_.bytes()); }
 
 bool TMainForm::ConfigChanged() const {
-    return configSnapshot_.differsFrom(serverConfig_.bytes());
+    // Only the user's own edits count: the snapshot is compared as the window gives it
+    // back, so a value the window cannot show (a flag byte of 2, a port beyond the spin
+    // edit's range) is not taken for a change.
+    const QSpinBox *port = ui_->HTTPPortCSpinEdit;
+    const ServerConfig snapshot =
+        ShownAndTakenBack(ServerConfig(configSnapshot_.bytes()), port->minimum(), port->maximum());
+    return snapshot.bytes() != serverConfig_.bytes();
 }
 
 void TMainForm::FormClose() { shutDownHelp(); }

@@ -4,6 +4,7 @@
 #include "config/ConfigBlockLayout.h"
 #include "config/ConfigFields.h"
 #include "config/ServerConfig.h"
+#include "device/CommandSequencer.h"
 #include "device/DeviceLink.h"
 #include "device/Frontend.h"
 #include "device/Session.h"
@@ -72,8 +73,9 @@ public:
     // Stops the reader thread and closes the device. Runs before the window goes.
     void shutdownLink();
 
-    Session &session() { return session_; }
-    DeviceLink &link() { return link_; }
+    Session &session() { return sequencer_.session(); }
+    DeviceLink &link() { return sequencer_.link(); }
+    CommandSequencer &sequencer() { return sequencer_; }
     const QString &programFolder() const { return programFolder_; }
     const WebImage &webImage() const { return webImage_; }
 
@@ -87,7 +89,6 @@ private:
     // FormToConfig with a field that is not a number shown in an error box; false then.
     bool FormToConfigOrReport();
     void connectHandlers();
-    void receiveReport(const HidReport &report, int count);
     ConfigFields configFields() const;
     std::array<std::array<QLineEdit *, 4>, 3> addressEdits() const; // IP, gateway, mask
     QFont windowFont() const;
@@ -111,12 +112,12 @@ private:
     std::unique_ptr<Ui::MainForm> ui_;
     Platform platform_;
     QString programFolder_;
-    Session session_;
     ServerConfig serverConfig_;
     ConfigBlockBuffer configBlock_{};
     ConfigSnapshot configSnapshot_;
     QStringList paramLines_;
-    DeviceLink link_;
+    CommandSequencer sequencer_;
+    Session &session_; // the sequencer's
     QString helpFilePath_;
     std::unique_ptr<HelpViewer> systemHelpViewer_; // when the platform brings none
     HelpViewer *helpViewer_ = nullptr;

@@ -5,20 +5,23 @@
 #include <QMessageBox>
 
 namespace talvorn {
+namespace {
+// The boxes' own title; the main window's caption carries the version.
+const QString kBoxTitle = QStringLiteral("TALVORN Web Server");
+} // namespace
 
 void QtDialogs::error(const QString &text) {
-    QMessageBox::critical(parent_, QApplication::applicationDisplayName(), text);
+    QMessageBox::critical(parent_, kBoxTitle, text);
 }
 
 void QtDialogs::information(const QString &text) {
-    QMessageBox::information(parent_, QApplication::applicationDisplayName(), text);
+    QMessageBox::information(parent_, kBoxTitle, text);
 }
 
 Dialogs::Answer QtDialogs::confirm(const QString &text) {
-    const auto button =
-        QMessageBox::question(parent_, QApplication::applicationDisplayName(), text,
-                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                              QMessageBox::Yes);
+    const auto button = QMessageBox::question(
+        parent_, kBoxTitle, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+        QMessageBox::Yes);
     if (button == QMessageBox::Yes)
         return Answer::Yes;
     if (button == QMessageBox::No)

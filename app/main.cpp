@@ -1,5 +1,7 @@
+#include "app/ApplicationIdentity.h"
 #include "app/MainUnit.h"
 #include "app/QtDialogs.h"
+#include "config/PasswordTraceRedaction.h"
 #include "device/CompositeBus.h"
 #include "device/HidapiBus.h"
 #include "device/ReportTrace.h"
@@ -50,7 +52,8 @@ int run(QApplication &app) {
 
     std::unique_ptr<TracingBus> tracing;
     if (parser.isSet(trace)) {
-        auto reportTrace = std::make_shared<ReportTrace>(parser.value(trace));
+        auto reportTrace = std::make_shared<ReportTrace>(
+            parser.value(trace), std::make_unique<PasswordTraceRedaction>());
         if (!reportTrace->isOpen()) {
             std::fprintf(stderr, "talvorn-config: cannot open trace file %s: %s\n",
                          qPrintable(parser.value(trace)), qPrintable(reportTrace->errorString()));
@@ -83,11 +86,7 @@ int run(QApplication &app) {
 
 int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("talvorn-config"));
-    QApplication::setApplicationDisplayName(QStringLiteral("TALVORN Web Server"));
-    QApplication::setApplicationVersion(QStringLiteral("1.02"));
-    // Desktops match the window to talvorn-config.desktop (name, icon) by this name.
-    QApplication::setDesktopFileName(QStringLiteral("talvorn-config"));
+    SetApplicationIdentity();
     int status = 0;
     try {
         status = run(app);

@@ -17,6 +17,7 @@
 
 #include "bench/BenchSummary.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -62,13 +63,59 @@ class ImageAlreadyBuilt final : public ProcessStarter {
   public:
     QString fileName;
     QByteArray image;
-    int startAndWait(const QString &, const QStringList &) override {
+    ProcessOutcome startAndWait(const QString &, const QStringList &) override {
         QFile pages(fileName);
+        ProcessOutcome outcome;
         if (!pages.open(QIODevice::WriteOnly) || pages.write(image) != image.size())
-            return EIO;
-        return 0;
+            outcome.startError = EIO;
+        return outcome;
     }
 };
+
+// The longest time the window's event loop went without serving a 1 ms timer: what a user
+// feels as a frozen window.
+class EventLoopStallProbe {
+  public:
+    EventLoopStallProbe() {
+        timer_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const auto now = std::chrono::steady_clock::now();
+            longest_ = std::max(longest_, now - last_);
+            last_ = now;
+        });
+    }
+    void start() {
+        last_ = std::chrono::steady_clock::now();
+        timer_.start(1);
+    }
+    void stop() { timer_.stop(); }
+    double longestMs() const { return std::chrono::duration<double, std::milli>(longest_).count(); }
+
+  private:
+    QTimer timer_;
+    std::chrono::steady_clock::time_point last_;
+    std::chrono::steady_clock::duration longest_{};
+};
+
+// The same number of exchanges as a download, written and read straight through the
+// module's handles with no window, thread or sequencer: the bus-bound time of this run,
+// the module's reply latency and its overshoot included.
+double plainLoopSeconds(SimulatedBus &bus, const std::string &path) {
+    OpenResult writer = bus.open(path, OpenMode::Write);
+    OpenResult reader = bus.open(path, OpenMode::Read);
+    if (!writer.handle || !reader.handle)
+        return 0;
+    HidReport report{};
+    report[1] = kStart;
+    HidReport reply{};
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kExchanges; ++i) {
+        writer.handle->write(report);
+        while (reader.handle->read(reply, 100) == 0) {
+        }
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 void BM_DownloadLargestImage(benchmark::State &state) {
     const std::chrono::microseconds latency(state.range(0));
@@ -106,6 +153,7 @@ void BM_DownloadLargestImage(benchmark::State &state) {
     auto *button = form->findChild<QPushButton *>(QStringLiteral("DownloadWebPagesButton"));
 
     std::chrono::steady_clock::duration total{};
+    EventLoopStallProbe stalls;
     for (auto _ : state) {
         QEventLoop loop;
         dialogs.loop = &loop;
@@ -114,8 +162,10 @@ void BM_DownloadLargestImage(benchmark::State &state) {
             loop.quit();
         });
         const auto start = std::chrono::steady_clock::now();
+        stalls.start();
         button->click();
         loop.exec();
+        stalls.stop();
         total += std::chrono::steady_clock::now() - start;
         dialogs.loop = nullptr;
         if (dialogs.failed) {
@@ -126,6 +176,8 @@ void BM_DownloadLargestImage(benchmark::State &state) {
     form->shutdownLink();
     if (dialogs.failed)
         return;
+    // After the window's link is gone, so no reader thread takes these replies.
+    const double plainSeconds = latency.count() > 0 ? plainLoopSeconds(bus, "sim:talvorn-0") : 0;
     const auto received = module->receivedImage();
     if (!module->imageComplete() || received.size() < std::size_t(kImageBytes) ||
         !std::equal(image.begin(), image.end(), received.begin(),
@@ -144,26 +196,47 @@ void BM_DownloadLargestImage(benchmark::State &state) {
         const double floorSeconds =
             double(kExchanges) * std::chrono::duration<double>(latency).count();
         state.counters["floor_ratio"] = seconds / double(state.iterations()) / floorSeconds;
+        if (plainSeconds > 0)
+            state.counters["plain_loop_ratio"] =
+                seconds / double(state.iterations()) / plainSeconds;
     }
+    if (windowShown)
+        state.counters["longest_stall_ms"] = stalls.longestMs();
     char line[256];
-    std::snprintf(line, sizeof line,
-                  "download of %d bytes, latency %lld us, window %s: %.1f ms each, %.0f "
-                  "exchanges/s, %.2f us per exchange%s",
-                  kImageBytes, static_cast<long long>(latency.count()),
-                  windowShown ? "shown" : "hidden", seconds * 1e3 / double(state.iterations()),
-                  exchanges / seconds, seconds * 1e6 / exchanges,
-                  latency.count() > 0
-                      ? QStringLiteral(", %1 x the floor of %2 x %3 us")
-                            .arg(seconds / double(state.iterations()) /
-                                     (double(kExchanges) *
-                                      std::chrono::duration<double>(latency).count()),
-                                 0, 'f', 3)
-                            .arg(kExchanges)
-                            .arg(latency.count())
-                            .toStdString()
-                            .c_str()
-                      : "");
-    bench::setSummaryLine(std::to_string(latency.count()) + (windowShown ? "s" : "h"), line);
+    std::snprintf(
+        line, sizeof line,
+        "download of %d bytes, latency %lld us, window %s: %.1f ms each, %.0f "
+        "exchanges/s, %.2f us per exchange%s",
+        kImageBytes, static_cast<long long>(latency.count()), windowShown ? "shown" : "hidden",
+        seconds * 1e3 / double(state.iterations()), exchanges / seconds, seconds * 1e6 / exchanges,
+        latency.count() > 0
+            ? QStringLiteral(", %1 x the floor of %2 x %3 us")
+                  .arg(seconds / double(state.iterations()) /
+                           (double(kExchanges) * std::chrono::duration<double>(latency).count()),
+                       0, 'f', 3)
+                  .arg(kExchanges)
+                  .arg(latency.count())
+                  .toStdString()
+                  .c_str()
+            : "");
+    std::string summary = line;
+    if (windowShown) {
+        char stall[96];
+        std::snprintf(stall, sizeof stall,
+                      "; longest event-loop stall %.1f ms (goal: none over 16 ms)",
+                      stalls.longestMs());
+        summary += stall;
+    }
+    if (plainSeconds > 0) {
+        char plain[160];
+        std::snprintf(plain, sizeof plain,
+                      "; plain write/read loop of %d exchanges with the same latency %.1f ms, "
+                      "ratio %.3f (goal <= 1.05)",
+                      kExchanges, plainSeconds * 1e3,
+                      seconds / double(state.iterations()) / plainSeconds);
+        summary += plain;
+    }
+    bench::setSummaryLine(std::to_string(latency.count()) + (windowShown ? "s" : "h"), summary);
 }
 
 } // namespace

@@ -29,6 +29,17 @@ void HandleClockReply(Session &session) {
     }
 }
 
+// The button refuses a year the module cannot hold; the clock may have moved on since.
+void SendChosenClock(Session &session, const std::function<QDateTime()> &chosenClock) {
+    const QDateTime clock = chosenClock();
+    if (!SendSetTimeReport(session, clock)) {
+        session.commsState = kIdle;
+        session.frontend().showError(ClockYearOutOfRangeText(clock.date().year()));
+        return;
+    }
+    session.commsState = kClockReply;
+}
+
 } // namespace
 
 void HandleClockState(Session &session, const std::function<QDateTime()> &chosenClock) {
@@ -36,8 +47,7 @@ void HandleClockState(Session &session, const std::function<QDateTime()> &chosen
     case kClockSetStart:
         if (!CheckIdentity(session, IdentityLog::ClearThenAdd))
             return;
-        SendSetTimeReport(session, chosenClock());
-        session.commsState = kClockReply;
+        SendChosenClock(session, chosenClock);
         break;
     case kClockReadStart:
         if (!CheckIdentity(session, IdentityLog::None))

@@ -14,7 +14,8 @@ QString NoClockMessage();
 
 // The sequencer states of the clock conversations, for one report received:
 // 40 (set): identity check, log cleared and identity lines, set-time report from
-//     `chosenClock`, then 42;
+//     `chosenClock`, then 42 (a year the module cannot hold: error box, idle, nothing
+//     sent);
 // 41 (read): identity check without log lines, read-time report, then 42;
 // 42 (reply): T shows the module's time and returns to idle; E shows the no-clock
 //     error and stays; any other letter is ignored.

@@ -2,9 +2,20 @@
 
 namespace talvorn {
 
-void FillSetTimeReport(HidReport &report, const QDateTime &clock) {
+QString ClockYearOutOfRangeText(int year) {
+    return QStringLiteral("Cannot set the time: the year %1 is outside the years TALVORN's "
+                          "clock holds (%2 to %3).\nCheck the PC's date.")
+        .arg(year)
+        .arg(kFirstClockYear)
+        .arg(kLastClockYear);
+}
+
+bool FillSetTimeReport(HidReport &report, const QDateTime &clock) {
     const QDate date = clock.date();
     const QTime time = clock.time();
+    const std::optional<std::uint8_t> year = setTimeYearByte(date.year());
+    if (!year)
+        return false;
     report[0] = 0;
     report[1] = kClock;
     report[2] = kClockWrite;
@@ -13,7 +24,8 @@ void FillSetTimeReport(HidReport &report, const QDateTime &clock) {
     report[5] = static_cast<std::uint8_t>(time.second());
     report[6] = static_cast<std::uint8_t>(date.day());
     report[7] = static_cast<std::uint8_t>(date.month());
-    report[8] = setTimeYearByte(date.year());
+    report[8] = *year;
+    return true;
 }
 
 QDateTime PickerClock(const QDateTime &datePicker, const QDateTime &timePicker) {
@@ -22,9 +34,11 @@ QDateTime PickerClock(const QDateTime &datePicker, const QDateTime &timePicker) 
     return QDateTime(datePicker.date(), timePicker.time(), Qt::UTC);
 }
 
-void SendSetTimeReport(Session &session, const QDateTime &clock) {
-    FillSetTimeReport(session.transmitReport, clock);
+bool SendSetTimeReport(Session &session, const QDateTime &clock) {
+    if (!FillSetTimeReport(session.transmitReport, clock))
+        return false;
     session.send();
+    return true;
 }
 
 } // namespace talvorn

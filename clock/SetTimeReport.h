@@ -6,6 +6,7 @@
 #include <QDateTime>
 
 #include <cstdint>
+#include <optional>
 
 namespace talvorn {
 
@@ -15,21 +16,36 @@ enum ClockCommand : std::uint8_t {
     kClockRead = 'R',
 };
 
-// Byte 8 of the set-time report: the year minus 2000, modulo 256.
-constexpr std::uint8_t setTimeYearByte(int year) {
-    // The low byte plus 48 is the same value: 2000 leaves 48 short of a multiple of 256.
-    return static_cast<std::uint8_t>((year & 0xFF) + 48);
+// The years the module's clock holds: its year byte is the year minus 2000.
+inline constexpr int kFirstClockYear = 2000;
+inline constexpr int kLastClockYear = kFirstClockYear + 255;
+
+constexpr bool ClockYearFits(int year) {
+    return year >= kFirstClockYear && year <= kLastClockYear;
 }
+
+// Byte 8 of the set-time report: the year minus 2000. None for a year the byte cannot
+// hold: wrapped, 1999 would set the module to 2255.
+constexpr std::optional<std::uint8_t> setTimeYearByte(int year) {
+    if (!ClockYearFits(year))
+        return std::nullopt;
+    return static_cast<std::uint8_t>(year - kFirstClockYear);
+}
+
+// The error box for a clock whose year the module cannot hold.
+QString ClockYearOutOfRangeText(int year);
 
 // Writes bytes 0..8 of the set-time report (T, W, hour, minute, second, day, month, year
 // byte); every other byte keeps what it holds. Milliseconds are dropped, never rounded.
-void FillSetTimeReport(HidReport &report, const QDateTime &clock);
+// False, with the report untouched, when the clock's year does not fit the year byte.
+bool FillSetTimeReport(HidReport &report, const QDateTime &clock);
 
 // The clock value the two pickers stand for: only the day of the date picker and only
 // the time of day of the time picker count.
 QDateTime PickerClock(const QDateTime &datePicker, const QDateTime &timePicker);
 
 // Fills the session's transmit report with the set-time report for `clock` and sends it.
-void SendSetTimeReport(Session &session, const QDateTime &clock);
+// False, with nothing sent, when the clock's year does not fit the year byte.
+bool SendSetTimeReport(Session &session, const QDateTime &clock);
 
 } // namespace talvorn

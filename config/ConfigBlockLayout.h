@@ -46,6 +46,14 @@ inline constexpr std::size_t kHTTPPasswordSent = 12;
 inline constexpr std::size_t kHTTPPasswordRead = 16;
 inline constexpr std::size_t kEthernetName = 12;
 inline constexpr std::size_t kEthernetNameLength = 16;
+
+// The longest text of each field that reaches the module whole, with a terminator after
+// it, counted in bytes after conversion to 8-bit text. The device name gets its
+// terminator from the write; the other fields need one within the bytes sent.
+inline constexpr std::size_t kDeviceNameLongest = kDeviceNameSent;
+inline constexpr std::size_t kHTTPPasswordLongest = kHTTPPasswordSent - 1;
+inline constexpr std::size_t kHTTPUserNameLongest = kHTTPUserNameLength - 1;
+inline constexpr std::size_t kEthernetNameLongest = kEthernetNameLength - 1;
 } // namespace ConfigBlockLayout
 
 // One block as the read collects it: the first part's data in bytes 0..47, the

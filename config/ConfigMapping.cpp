@@ -7,10 +7,12 @@ namespace {
 
 void storeOctets(const std::array<QString, 4> &texts, std::span<std::uint8_t, 4> octets) {
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        const std::optional<std::int32_t> value = ParseIntegerText(texts[i]);
-        if (!value)
+        if (!ParseIntegerText(texts[i]))
             throw ConversionError(texts[i]);
-        octets[i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(*value) & 0xFF);
+        const std::optional<std::uint8_t> octet = ParseOctetText(texts[i]);
+        if (!octet)
+            throw ConversionError(texts[i], 0, kOctetMax);
+        octets[i] = *octet;
     }
 }
 
@@ -27,6 +29,13 @@ ConversionError::ConversionError(const QString &text)
     : std::runtime_error(
           QStringLiteral("'%1' is not a valid integer value").arg(text).toStdString()) {}
 
+ConversionError::ConversionError(const QString &text, int lowest, int highest)
+    : std::runtime_error(QStringLiteral("'%1' is not a value from %2 to %3")
+                             .arg(text)
+                             .arg(lowest)
+                             .arg(highest)
+                             .toStdString()) {}
+
 std::optional<std::int32_t> ParseIntegerText(const QString &text) {
     // Base 10 on purpose: a leading zero is not octal and "0x" is not hex.
     bool ok = false;
@@ -34,6 +43,13 @@ std::optional<std::int32_t> ParseIntegerText(const QString &text) {
     if (!ok)
         return std::nullopt;
     return value;
+}
+
+std::optional<std::uint8_t> ParseOctetText(const QString &text) {
+    const std::optional<std::int32_t> value = ParseIntegerText(text);
+    if (!value || *value < 0 || *value > kOctetMax)
+        return std::nullopt;
+    return static_cast<std::uint8_t>(*value);
 }
 
 void FormToConfig(const ConfigFields &fields, ServerConfig &config) {
@@ -65,6 +81,14 @@ ConfigFields ConfigToForm(const ServerConfig &config) {
     fields.disableServerPassword = !fields.protectedServerPassword && !fields.allServerPassword;
     fields.httpPort = config.httpPort();
     return fields;
+}
+
+ServerConfig ShownAndTakenBack(const ServerConfig &record, int lowestPort, int highestPort) {
+    ConfigFields fields = ConfigToForm(record);
+    fields.httpPort = std::clamp(fields.httpPort, lowestPort, highestPort);
+    ServerConfig back = record;
+    FormToConfig(fields, back); // octets shown from bytes always convert back
+    return back;
 }
 
 } // namespace talvorn

@@ -2,8 +2,7 @@
 
 namespace talvorn {
 
-bool StartConversation(DeviceLink &link, Session &session, std::uint32_t firstState) {
-    Frontend &frontend = session.frontend();
+bool ConnectAndCheck(DeviceLink &link, Frontend &frontend) {
     DeviceLink::OpenFailure openFailure;
     auto attempt = [&](std::string_view matchText) {
         link.ConnectDevice(matchText);
@@ -16,6 +15,8 @@ bool StartConversation(DeviceLink &link, Session &session, std::uint32_t firstSt
     if (!link.connected()) {
         attempt(kMatchProgramMode);
         if (link.connected()) {
+            // Closed before the box: no report may reach a module that is being programmed.
+            link.shutdown();
             frontend.showError(QStringLiteral("TALVORN is in Program Mode"));
             return false;
         }
@@ -35,7 +36,12 @@ bool StartConversation(DeviceLink &link, Session &session, std::uint32_t firstSt
             return false;
         }
     }
+    return true;
+}
 
+bool StartConversation(DeviceLink &link, Session &session, std::uint32_t firstState) {
+    if (!ConnectAndCheck(link, session.frontend()))
+        return false;
     session.send(kStart);
     session.commsState = firstState;
     return true;

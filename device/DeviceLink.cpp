@@ -19,8 +19,10 @@ bool hardwareIdMatches(std::string_view hardwareId, std::string_view matchText) 
     return lowered(hardwareId).find(lowered(matchText)) != std::string::npos;
 }
 
-DeviceLink::DeviceLink(HidBus &bus, QObject *windowContext, Port1Comms::Delivery deliver)
-    : bus_(bus), windowContext_(windowContext), deliver_(std::move(deliver)) {}
+DeviceLink::DeviceLink(HidBus &bus, QObject *windowContext, Port1Comms::Delivery deliver,
+                       Port1Comms::LinkLost lost)
+    : bus_(bus), windowContext_(windowContext), deliver_(std::move(deliver)),
+      lost_(std::move(lost)) {}
 
 DeviceLink::~DeviceLink() { shutdown(); }
 
@@ -42,7 +44,8 @@ void DeviceLink::ConnectDevice(std::string_view matchText) {
         writeHandle_ = std::move(writer.handle);
         readHandle_ = std::move(reader.handle);
         connected_.store(true);
-        reader_ = std::make_unique<Port1Comms>(*readHandle_, connected_, windowContext_, deliver_);
+        reader_ = std::make_unique<Port1Comms>(*readHandle_, connected_, windowContext_, deliver_,
+                                           lost_);
         // The lowest priority of the normal class: the reader spends its life blocked in
         // reads. Linux's idle class (SCHED_IDLE) would stall every reply for as long as
         // any other process keeps the processors busy.

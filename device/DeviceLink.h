@@ -14,7 +14,8 @@ namespace talvorn {
 // The flag is set here and cleared only by the reader thread when a read fails.
 class DeviceLink {
 public:
-    DeviceLink(HidBus &bus, QObject *windowContext, Port1Comms::Delivery deliver);
+    DeviceLink(HidBus &bus, QObject *windowContext, Port1Comms::Delivery deliver,
+               Port1Comms::LinkLost lost = {});
     ~DeviceLink();
     DeviceLink(const DeviceLink &) = delete;
     DeviceLink &operator=(const DeviceLink &) = delete;
@@ -44,6 +45,7 @@ private:
     HidBus &bus_;
     QObject *windowContext_;
     Port1Comms::Delivery deliver_;
+    Port1Comms::LinkLost lost_;
     std::atomic<bool> connected_{false};
     std::unique_ptr<HidHandle> writeHandle_;
     std::unique_ptr<HidHandle> readHandle_;

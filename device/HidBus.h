@@ -26,6 +26,10 @@ public:
     // Waits at most timeoutMs for one report and puts it at buffer[0..n-1], byte 0 the
     // report ID. Returns -1 on error or unplug, 0 on timeout, else n (1..65).
     virtual int read(HidReport &buffer, int timeoutMs) = 0;
+
+    // Asks a read waiting on another thread to return now, as a timeout. A handle that
+    // cannot do that lets its read timeout bound the wait.
+    virtual void interruptRead() {}
 };
 
 enum class OpenMode { Write, Read };

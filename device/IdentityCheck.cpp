@@ -10,9 +10,8 @@ constexpr std::size_t kVersionOffset = 10;
 IdentityReply parseIdentityReply(const HidReport &reply) {
     IdentityReply identity;
     identity.isWebServer = reply[2] == 0 && reply[3] == 1 && reply[4] == 2;
-    const std::uint32_t serial = std::uint32_t(reply[6]) | std::uint32_t(reply[7]) << 8 |
-                                 std::uint32_t(reply[8]) << 16 | std::uint32_t(reply[9]) << 24;
-    identity.serialNumber = static_cast<std::int32_t>(serial);
+    identity.serialNumber = std::uint32_t(reply[6]) | std::uint32_t(reply[7]) << 8 |
+                            std::uint32_t(reply[8]) << 16 | std::uint32_t(reply[9]) << 24;
     identity.appwareVersion =
         fromAnsiZ(reply.data() + kVersionOffset, reply.size() - kVersionOffset);
     return identity;

@@ -13,7 +13,7 @@ enum class IdentityLog { Add, ClearThenAdd, None };
 // The module's answer to the start report, as far as the utility reads it.
 struct IdentityReply {
     bool isWebServer = false;   // bytes 2..4 are 0, 1, 2
-    std::int32_t serialNumber = 0; // bytes 6..9, little-endian
+    std::uint32_t serialNumber = 0; // bytes 6..9, little-endian; a count, never negative
     QString appwareVersion;     // bytes 10.. up to the first zero, never past byte 64
 };
 IdentityReply parseIdentityReply(const HidReport &reply);

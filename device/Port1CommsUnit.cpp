@@ -10,15 +10,16 @@ constexpr std::chrono::microseconds kHandOffSpin{100};
 }
 
 Port1Comms::Port1Comms(HidHandle &readHandle, std::atomic<bool> &connected,
-                       QObject *windowContext, Delivery deliver)
+                       QObject *windowContext, Delivery deliver, LinkLost lost)
     : readHandle_(readHandle), connected_(connected), windowContext_(windowContext),
-      deliver_(std::move(deliver)), cancelled_(std::make_shared<std::atomic<bool>>(false)) {}
+      deliver_(std::move(deliver)), lost_(std::move(lost)), cancelled_(std::make_shared<std::atomic<bool>>(false)) {}
 
 Port1Comms::~Port1Comms() { stop(); }
 
 void Port1Comms::stop() {
     requestInterruption();
     cancelled_->store(true);
+    readHandle_.interruptRead();
     wait();
 }
 
@@ -29,6 +30,7 @@ void Port1Comms::run() {
         if (count < 0) {
             // The module is gone: the next command searches for it again.
             connected_.store(false);
+            reportLinkLost();
             break;
         }
         if (count == 0)
@@ -38,6 +40,20 @@ void Port1Comms::run() {
         if (!handled)
             break;
     }
+}
+
+// Tells the window's thread, after any report still queued for it. A link replaced or
+// shut down in the meantime has cancelled this thread, and the news is dropped.
+void Port1Comms::reportLinkLost() {
+    if (!lost_ || !windowContext_)
+        return;
+    QMetaObject::invokeMethod(
+        windowContext_.data(),
+        [lost = lost_, cancelled = cancelled_] {
+            if (!cancelled->load())
+                lost();
+        },
+        Qt::QueuedConnection);
 }
 
 // Queues the delivery on the window's thread and waits for it, like a blocking queued

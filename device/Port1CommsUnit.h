@@ -23,8 +23,11 @@ public:
     // failure and is not delivered.
     static constexpr int kReadTimeoutMs = 100;
 
+    // Runs on the window's thread once the read handle has failed (the module is gone).
+    using LinkLost = std::function<void()>;
+
     Port1Comms(HidHandle &readHandle, std::atomic<bool> &connected, QObject *windowContext,
-               Delivery deliver);
+               Delivery deliver, LinkLost lost = {});
     ~Port1Comms() override;
 
     // Asks the thread to end, drops a hand-off still waiting for the window's thread
@@ -37,11 +40,13 @@ protected:
 
 private:
     bool Synchronize(const HidReport &report, int count);
+    void reportLinkLost();
 
     HidHandle &readHandle_;
     std::atomic<bool> &connected_;
     QPointer<QObject> windowContext_;
     Delivery deliver_;
+    LinkLost lost_;
     std::shared_ptr<std::atomic<bool>> cancelled_;
 };
 

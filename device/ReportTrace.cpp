@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+
 namespace talvorn {
 namespace {
 
@@ -12,16 +14,20 @@ public:
         : inner_(std::move(inner)), trace_(std::move(trace)), path_(std::move(path)) {}
 
     int write(const HidReport &report) override {
-        trace_->record("OUT", path_, report.data(), report.size());
+        trace_->recordOutgoing(path_, report);
         return inner_->write(report);
     }
 
     int read(HidReport &buffer, int timeoutMs) override {
         const int count = inner_->read(buffer, timeoutMs);
         if (count > 0)
-            trace_->record("IN", path_, buffer.data(), static_cast<std::size_t>(count));
+            trace_->recordIncoming(
+                path_, std::span<const std::uint8_t>(buffer.data(),
+                                                     std::min(std::size_t(count), buffer.size())));
         return count;
     }
+
+    void interruptRead() override { inner_->interruptRead(); }
 
 private:
     std::unique_ptr<HidHandle> inner_;
@@ -31,23 +37,46 @@ private:
 
 } // namespace
 
-ReportTrace::ReportTrace(const QString &fileName) : file_(fileName) {
-    file_.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
+ReportTrace::ReportTrace(const QString &fileName, std::unique_ptr<TraceRedaction> redaction)
+    : file_(fileName), redaction_(std::move(redaction)) {
+    if (!file_.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+        return;
+    QByteArray header = "# TALVORN report trace: time, OUT (to the module) or IN (from it), "
+                        "device, the report's bytes in hex";
+    if (redaction_)
+        header += "; password bytes are shown as **";
+    file_.write(header + '\n');
+    file_.flush();
+}
+
+void ReportTrace::recordOutgoing(const std::string &path, std::span<const std::uint8_t> report) {
+    const std::lock_guard lock(mutex_);
+    record("OUT", path, report,
+           redaction_ ? redaction_->outgoing(path, report) : TraceRedaction::Hidden{});
+}
+
+void ReportTrace::recordIncoming(const std::string &path, std::span<const std::uint8_t> report) {
+    const std::lock_guard lock(mutex_);
+    record("IN", path, report,
+           redaction_ ? redaction_->incoming(path, report) : TraceRedaction::Hidden{});
 }
 
 void ReportTrace::record(const char *direction, const std::string &path,
-                         const std::uint8_t *bytes, std::size_t count) {
-    QByteArray line = QDateTime::currentDateTime()
-                          .toString(Qt::ISODateWithMs)
-                          .toLatin1();
+                         std::span<const std::uint8_t> bytes,
+                         const TraceRedaction::Hidden &hidden) {
+    std::string hex = toHex(bytes);
+    // Pairs are three characters apart: "00 53 ...".
+    for (std::size_t i = 0; i < bytes.size() && i < hidden.size(); ++i)
+        if (hidden[i])
+            hex.replace(3 * i, 2, "**");
+    QByteArray line = QDateTime::currentDateTime().toString(Qt::ISODateWithMs).toLatin1();
     line += ' ';
     line += direction;
     line += ' ';
     line += QByteArray::fromStdString(path);
     line += ' ';
-    line += QByteArray::fromStdString(toHex({bytes, count}));
+    line += QByteArray::fromStdString(hex);
     line += '\n';
-    const std::lock_guard lock(mutex_);
     if (file_.isOpen()) {
         file_.write(line);
         file_.flush();

@@ -4,24 +4,43 @@
 
 #include <QFile>
 
+#include <bitset>
 #include <memory>
 #include <mutex>
+#include <span>
 
 namespace talvorn {
 
+// Decides which bytes of a traced report must not reach the trace file. Asked once for
+// every report, in the order the reports pass on each device.
+class TraceRedaction {
+  public:
+    using Hidden = std::bitset<kReportSize>;
+    virtual ~TraceRedaction() = default;
+    virtual Hidden outgoing(const std::string &path, std::span<const std::uint8_t> report) = 0;
+    virtual Hidden incoming(const std::string &path, std::span<const std::uint8_t> report) = 0;
+};
+
 // Appends every report written and read to a text file: a timestamp, the direction
-// ("OUT" to the module, "IN" from it), the device path and the bytes in hex.
+// ("OUT" to the module, "IN" from it), the device path and the bytes in hex. Bytes the
+// redaction hides are written as "**". Each run starts with a header line beginning
+// with '#' that says so.
 class ReportTrace {
 public:
-    explicit ReportTrace(const QString &fileName);
-    bool isOpen() const { return file_.isOpen(); }
-    QString errorString() const { return file_.errorString(); }
-    void record(const char *direction, const std::string &path, const std::uint8_t *bytes,
-                std::size_t count);
+  explicit ReportTrace(const QString &fileName,
+                       std::unique_ptr<TraceRedaction> redaction = nullptr);
+  bool isOpen() const { return file_.isOpen(); }
+  QString errorString() const { return file_.errorString(); }
+  void recordOutgoing(const std::string &path, std::span<const std::uint8_t> report);
+  void recordIncoming(const std::string &path, std::span<const std::uint8_t> report);
 
 private:
-    std::mutex mutex_; // writes come from the window's thread, reads from the reader
-    QFile file_;
+  void record(const char *direction, const std::string &path, std::span<const std::uint8_t> bytes,
+              const TraceRedaction::Hidden &hidden);
+
+  std::mutex mutex_; // writes come from the window's thread, reads from the reader
+  QFile file_;
+  std::unique_ptr<TraceRedaction> redaction_;
 };
 
 // A bus whose handles record their traffic in a ReportTrace.

@@ -9,7 +9,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
 set(CPACK_PACKAGE_DESCRIPTION
     "talvorn-config reads and writes the network settings of the TALVORN\n"
     "module over USB, reads and sets its clock, and builds and downloads its\n"
-    "web-page image. It includes the page packer MPFS2.exe, the user guide\n"
+    "web-page image. It includes the page packer MPFS2.exe, the user guide,\n"
+    "the command-line tool talvorn-cli for provisioning modules from scripts\n"
     "and a udev rule that gives the user at the seat access to the module.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(TALVORN_PACKAGE_CONTACT "talvorn-config maintainers <talvorn-config@localhost>"

@@ -1,5 +1,7 @@
 #include "persist/AtomicFileWrite.h"
 
+#include "device/RegularFile.h"
+
 #include <QFile>
 #include <QSaveFile>
 
@@ -18,6 +20,11 @@ QString failure(const QString &stage, const QSaveFile &file) {
 } // namespace
 
 FileWriteResult WriteFileAtomically(const QString &path, QByteArrayView data) {
+    // The rename below would put a plain file in place of a device node or a pipe (and
+    // QSaveFile follows a link to it), destroying it.
+    if (!MayReplaceWithRegularFile(path))
+        return {false, QStringLiteral("Only a plain file can be replaced; this name is a "
+                                      "folder, a device, a pipe or a socket.")};
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return {false, failure(QStringLiteral("The file could not be created"), file)};

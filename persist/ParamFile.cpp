@@ -1,11 +1,13 @@
 #include "persist/ParamFile.h"
 
 #include "device/AnsiText.h"
+#include "device/RegularFile.h"
 #include "persist/AtomicFileWrite.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 namespace talvorn {
 
@@ -19,6 +21,19 @@ QString ParamFilePath(const QString &profileFolder) {
     return dir.filePath(relative + QLatin1String(ParamFileLayout::kFileName));
 }
 
+namespace {
+
+QString decodeParamLine(const std::uint8_t *bytes, std::size_t count) {
+    const QByteArrayView line(bytes, static_cast<qsizetype>(count));
+    QStringDecoder local(QStringDecoder::System, QStringDecoder::Flag::Stateless);
+    const QString text = local.decode(line);
+    if (!local.hasError())
+        return text;
+    return fromAnsi(bytes, count);
+}
+
+} // namespace
+
 QStringList SplitParamLines(QByteArrayView bytes) {
     QStringList lines;
     const auto *data = reinterpret_cast<const std::uint8_t *>(bytes.data());
@@ -27,20 +42,20 @@ QStringList SplitParamLines(QByteArrayView bytes) {
     for (qsizetype i = 0; i < size; ++i) {
         if (data[i] != '\r' && data[i] != '\n')
             continue;
-        lines << fromAnsi(data + start, static_cast<std::size_t>(i - start));
+        lines << decodeParamLine(data + start, static_cast<std::size_t>(i - start));
         if (data[i] == '\r' && i + 1 < size && data[i + 1] == '\n')
             ++i;
         start = i + 1;
     }
     if (start < size)
-        lines << fromAnsi(data + start, static_cast<std::size_t>(size - start));
+        lines << decodeParamLine(data + start, static_cast<std::size_t>(size - start));
     return lines;
 }
 
 QByteArray JoinParamLines(const QStringList &lines) {
     QByteArray bytes;
     for (const QString &line : lines)
-        bytes += toAnsi(line) + QByteArrayLiteral("\r\n");
+        bytes += line.toLocal8Bit() + QByteArrayLiteral("\r\n");
     return bytes;
 }
 
@@ -49,7 +64,7 @@ QStringList ReadParamFile(const QString &profileFolder) {
     if (path.isEmpty())
         return {};
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!OpenRegularFileForReading(file))
         return {};
     const QByteArray bytes = file.read(ParamFileLayout::kReadLimit);
     if (file.error() != QFileDevice::NoError)

@@ -1,22 +1,16 @@
 #include "persist/SettingsFile.h"
 
-#include "config/ServerConfig.h"
+#include "device/RegularFile.h"
 
 #include <QFile>
 
 #include <span>
-#include <type_traits>
 
 namespace talvorn {
 
-// The file keeps the record exactly as it lies in memory; the loader's one field rule
-// must point at the record's own port field.
-static_assert(std::is_same_v<SettingsRecordBytes, ServerConfig::Bytes>);
-static_assert(SettingsFileLayout::kRecordHTTPPort == ServerConfigLayout::kHTTPPort);
-
 SettingsFileLoad ReadSettingsFile(const QString &path, SettingsRecordBytes &record) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!OpenRegularFileForReading(file))
         return SettingsFileLoad::CannotRead;
     const QByteArray bytes = file.read(SettingsFileLayout::kFileSize);
     if (file.error() != QFileDevice::NoError)

@@ -22,6 +22,8 @@ public:
         return module_->read(generation_, buffer, timeoutMs);
     }
 
+    void interruptRead() override { module_->wakeReaders(); }
+
 private:
     std::shared_ptr<SimulatedModule> module_;
     OpenMode mode_;

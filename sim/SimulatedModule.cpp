@@ -42,6 +42,7 @@ void SimulatedModule::unplug() {
     const std::lock_guard lock(mutex_);
     plugged_ = false;
     replies_.clear();
+    heldReply_.reset();
     replyReady_.notify_all();
 }
 
@@ -67,6 +68,33 @@ int SimulatedModule::generation() const {
 void SimulatedModule::setLatency(std::chrono::microseconds latency) {
     const std::lock_guard lock(mutex_);
     latency_ = latency;
+}
+
+void SimulatedModule::holdReplyTo(int reportNumber) {
+    const std::lock_guard lock(mutex_);
+    holdReplyTo_ = reportNumber;
+}
+
+void SimulatedModule::releaseHeldReply() {
+    const std::lock_guard lock(mutex_);
+    holdReplyTo_ = 0;
+    if (!heldReply_ || !plugged_)
+        return;
+    if (recordTranscript_)
+        transcript_.push_back({Direction::FromModule, *heldReply_});
+    replies_.push_back({std::chrono::steady_clock::now(), *heldReply_});
+    heldReply_.reset();
+    replyReady_.notify_all();
+}
+
+bool SimulatedModule::holdingReply() const {
+    const std::lock_guard lock(mutex_);
+    return heldReply_.has_value();
+}
+
+int SimulatedModule::reportCount() const {
+    const std::lock_guard lock(mutex_);
+    return received_;
 }
 
 void SimulatedModule::setResponder(Responder responder) {
@@ -200,10 +228,15 @@ bool SimulatedModule::receiveLocked(int generation, const HidReport &report) {
     }
     std::optional<HidReport> reply = answer(report);
     if (responder_)
-        reply = responder_(report);
+        if (std::optional<HidReport> own = responder_(report))
+            reply = own;
     if (!reply || (stopReplyingAfter_ > 0 && received_ > stopReplyingAfter_))
         return true;
     (*reply)[0] = 0;
+    if (holdReplyTo_ > 0 && received_ == holdReplyTo_) {
+        heldReply_ = *reply;
+        return true;
+    }
     if (recordTranscript_)
         transcript_.push_back({Direction::FromModule, *reply});
     replies_.push_back({std::chrono::steady_clock::now() + latency_, *reply});
@@ -211,12 +244,21 @@ bool SimulatedModule::receiveLocked(int generation, const HidReport &report) {
     return true;
 }
 
+void SimulatedModule::wakeReaders() {
+    const std::lock_guard lock(mutex_);
+    ++wakeUps_;
+    replyReady_.notify_all();
+}
+
 int SimulatedModule::read(int generation, HidReport &buffer, int timeoutMs) {
     std::unique_lock lock(mutex_);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const std::uint64_t wakeUps = wakeUps_;
     for (;;) {
         if (!plugged_ || generation != generation_)
             return -1;
+        if (wakeUps_ != wakeUps)
+            return 0;
         const auto now = std::chrono::steady_clock::now();
         if (!replies_.empty() && replies_.front().readyAt <= now) {
             buffer = replies_.front().report;

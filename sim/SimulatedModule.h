@@ -49,6 +49,13 @@ public:
     // Every handle opened before the last unplug stays dead.
     int generation() const;
     void setLatency(std::chrono::microseconds latency);
+    // The reply to report `reportNumber` is kept back, as if still on its way, until
+    // releaseHeldReply(); never released, it is a reply lost for good. 0 switches off.
+    void holdReplyTo(int reportNumber);
+    void releaseHeldReply();
+    bool holdingReply() const;
+    // Reports received since the module was made, faults counted in the same way.
+    int reportCount() const;
     void setResponder(Responder responder);
 
     // Configuration blocks as received: data bytes as sent (report byte 3 + j).
@@ -79,6 +86,8 @@ public:
     bool receive(int generation, const HidReport &report);
     // -1 when unplugged (or the handle is stale), 0 on timeout, else 65.
     int read(int generation, HidReport &buffer, int timeoutMs);
+    // Every read waiting now returns as a timeout.
+    void wakeReaders();
 
     // One report in, its reply out, for a caller that serves one exchange at a time (a
     // gadget's endpoint): the reply after the set latency, or none when the module keeps
@@ -106,6 +115,9 @@ private:
     int stopReplyingAfter_ = 0;
     int unplugAfter_ = 0;
     int received_ = 0;
+    std::uint64_t wakeUps_ = 0;
+    int holdReplyTo_ = 0;
+    std::optional<HidReport> heldReply_;
     bool plugged_ = true;
     int generation_ = 0;
     std::chrono::microseconds latency_{0};

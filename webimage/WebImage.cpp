@@ -1,5 +1,6 @@
 #include "webimage/WebImage.h"
 
+#include "device/RegularFile.h"
 #include "webimage/WebImageBuild.h"
 
 #include <QFile>
@@ -15,7 +16,7 @@ void showCannotOpen(Frontend &frontend) {
 
 bool LoadWebImage(const QString &fileName, WebImage &image, Frontend &frontend) {
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
+    if (!OpenRegularFileForReading(file)) {
         showCannotOpen(frontend);
         return false;
     }

@@ -1,7 +1,10 @@
 #include "webimage/WebImageBuild.h"
 
+#include "device/RegularFile.h"
+
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <system_error>
@@ -53,21 +56,51 @@ QString ImageTooLargeText(qint64 size) {
            QString::number(size) + QStringLiteral(" bytes");
 }
 
+QString QuoteInFolderText() {
+    return QStringLiteral("The source folder name contains the character \" (double quote), "
+                          "which cannot be passed to the packer.\nRename the folder or choose "
+                          "another one.");
+}
+
+QStringList PackerFailureLines(const ProcessOutcome &outcome) {
+    if (!outcome.failed())
+        return {};
+    QStringList lines{
+        outcome.endedBySignal
+            ? QStringLiteral("MPFS2.exe was ended by signal %1").arg(outcome.exitStatus)
+            : QStringLiteral("MPFS2.exe ended with exit status %1").arg(outcome.exitStatus)};
+    const QStringList output =
+        QString::fromLocal8Bit(outcome.errorOutput)
+            .split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
+    for (const QString &line : output.first(std::min<qsizetype>(output.size(), kPackerErrorLines)))
+        lines << line;
+    return lines;
+}
+
 bool BuildWebImage(const WebImageSources &sources, ProcessStarter &starter, Frontend &frontend) {
     if (!FolderExists(sources.sourceFolder)) {
         frontend.showError(QStringLiteral("Source Directory does not exist"));
+        return false;
+    }
+    // The operands are quoted with it, so no quoting could carry it to the packer whole.
+    if (sources.sourceFolder.contains(QLatin1Char('"'))) {
+        frontend.showError(QuoteInFolderText());
         return false;
     }
     const QString packer = PackerPath(sources.programFolder);
     const QString operands = PackerOperands(sources.sourceFolder, sources.tempFolder);
     // An image of an earlier run must not pass for this one when the packer writes none.
     QFile::remove(ImageFileName(sources.tempFolder));
-    if (const int failure = starter.startAndWait(packer, PackerArguments(packer, operands))) {
-        frontend.showError(StartFailureText(failure));
+    const ProcessOutcome outcome = starter.startAndWait(packer, PackerArguments(packer, operands));
+    if (!outcome.started()) {
+        frontend.showError(StartFailureText(outcome.startError));
         return false;
     }
+    // The packer's own reason, so a missing image is not the user's only clue.
+    for (const QString &line : PackerFailureLines(outcome))
+        frontend.addLogLine(line);
     QFile image(ImageFileName(sources.tempFolder));
-    if (!image.open(QIODevice::ReadOnly))
+    if (!OpenRegularFileForReading(image))
         return true;
     const qint64 size = image.size();
     if (size > kMaxImageSize) {

@@ -32,6 +32,14 @@ QString StartFailureText(int error);
 // "Image size is too large ..." with the size found.
 QString ImageTooLargeText(qint64 size);
 
+// The error box for a source folder whose name holds a double quote.
+QString QuoteInFolderText();
+
+// What the log says about a packer that ran but failed: one line with its exit status
+// (or signal), then the first lines of its error output. Empty when it succeeded.
+inline constexpr qsizetype kPackerErrorLines = 10;
+QStringList PackerFailureLines(const ProcessOutcome &outcome);
+
 struct WebImageSources {
     QString sourceFolder;  // as typed in the window
     QString programFolder; // without a trailing separator
@@ -40,7 +48,8 @@ struct WebImageSources {
 
 // Checks the source folder, runs the packer and waits for it, and checks the size of the
 // image it wrote. True when the image may be loaded; otherwise an error box was shown.
-// A missing image passes here: loading it reports the failure.
+// A packer that fails has its exit status and error output logged; a missing image
+// passes here: loading it reports the failure.
 bool BuildWebImage(const WebImageSources &sources, ProcessStarter &starter, Frontend &frontend);
 
 } // namespace talvorn

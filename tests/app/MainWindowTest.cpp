@@ -1,9 +1,14 @@
+#include "app/ApplicationIdentity.h"
 #include "support/WindowFixture.h"
 
 #include <QAccessible>
+#include <QGuiApplication>
+#include <QImage>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QTabWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +29,34 @@ TEST(MainWindow, StartsIdleOnTheGeneralPageWithItsCaption) {
     EXPECT_TRUE(f.find<QProgressBar>("WebPageAdvSmoothProgressBar")->isHidden());
     EXPECT_EQ(form.size(), QSize(853, 599));
     EXPECT_TRUE(f.module->transcript().empty()) << "the module is not touched at start-up";
+}
+
+// Qt's platform windows append the application's display name to a title that does not
+// end with it; the utility sets none, so the window system shows the caption exactly.
+TEST(MainWindow, TheWindowSystemShowsTheCaptionExactly) {
+    SetApplicationIdentity();
+    WindowFixture f;
+    f.create().show();
+    ASSERT_NE(f.form->windowHandle(), nullptr);
+    EXPECT_EQ(f.form->windowHandle()->title(), "TALVORN Web Server Interface Version 1.02");
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName())
+        << "a display name of its own would be appended to the title";
+    EXPECT_EQ(QGuiApplication::desktopFileName(), "talvorn-config");
+}
+
+// The log box is painted in the button-face colour and always has its vertical scroll bar.
+TEST(MainWindow, TheLogBoxHasTheButtonFaceAndAVerticalScrollBar) {
+    WindowFixture f;
+    f.create().show();
+    auto *log = f.find<QPlainTextEdit>("LogMemo");
+    EXPECT_EQ(log->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_TRUE(log->verticalScrollBar()->isVisible());
+    const QImage shown = log->viewport()->grab().toImage();
+    ASSERT_FALSE(shown.isNull());
+    const QColor buttonFace = log->palette().color(QPalette::Button);
+    EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 2).rgb(), buttonFace.rgb());
+    EXPECT_NE(buttonFace.rgb(), QPalette().color(QPalette::Base).rgb())
+        << "the test must tell the two colours apart";
 }
 
 TEST(MainWindow, ProgramFolderIsTheFolderPartOfTheProgramPath) {
@@ -135,24 +168,31 @@ TEST(MainWindow, ClosingWhileASequencerBoxIsOpenDoesNotHang) {
         f.form->shutdownLink();
     };
     f.click("ReadTimeButton");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return boxShown; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return boxShown; }, 5000));
     EXPECT_EQ(f.dialogs.errors, QStringList{"Application is not a TALVORN Web Server"});
     EXPECT_FALSE(f.form->link().connected());
     f.form.reset();
 }
 
-TEST(MainWindow, UnplugDuringAConversationIsSilentAndTheNextClickConnectsAgain) {
+TEST(MainWindow, UnplugDuringAConversationEndsItWithAnErrorAndTheNextClickConnectsAgain) {
     WindowFixture f;
     f.create();
-    f.module->unplugAfter(1);
+    f.module->unplugAfter(2);
     f.click("ReadButton");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.form->link().connected(); }, 5000));
-    EXPECT_EQ(f.form->session().commsState, kReadStart) << "the state stays where it was";
-    EXPECT_TRUE(f.dialogs.shown.isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return !f.dialogs.errors.isEmpty(); }, 2000))
+        << "ended at once, not after the reply time-out";
+    EXPECT_EQ(f.dialogs.errors.front().section('\n', 0, 0), "TALVORN stopped answering");
+    EXPECT_EQ(f.form->session().commsState, kIdle);
+    EXPECT_FALSE(f.form->link().connected());
+    const QStringList log = f.find<QPlainTextEdit>("LogMemo")->toPlainText().split('\n');
+    EXPECT_EQ(log.back(), "Read From TALVORN: the module was disconnected after report 2 (r)");
+
     f.module->plugIn();
     f.module->clearTranscript();
     f.click("ReadTimeButton");
     EXPECT_TRUE(f.form->link().connected());
     ASSERT_FALSE(f.module->reportsReceived().empty());
     EXPECT_EQ(f.module->reportsReceived().front()[1], 'S');
+    EXPECT_TRUE(f.waitForIdle());
+    EXPECT_EQ(f.dialogs.informations.size(), 1);
 }

@@ -1,6 +1,7 @@
 #include "ClockTestSupport.h"
 
 #include "clock/ClockConversation.h"
+#include "clock/SetTimeReport.h"
 #include "support/WindowFixture.h"
 
 #include <QCheckBox>
@@ -118,7 +119,7 @@ TEST(ClockWindow, AppwareWithoutClockShowsTheErrorAndWaitsInTheReplyState) {
     ClockWindow w;
     w.module->setHasClock(false);
     w.click("ReadTimeButton");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.dialogs.shown.isEmpty(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !w.dialogs.shown.isEmpty(); }, 5000));
     EXPECT_EQ(w.dialogs.shown, QStringList(QStringLiteral("error:") + NoClockMessage()));
     EXPECT_EQ(w.form->session().commsState, kClockReply);
     EXPECT_EQ(w.log()->toPlainText(), QStringLiteral("an earlier line"));
@@ -168,4 +169,39 @@ TEST(ClockWindow, PickersSetTheClockWhileUsePcTimeIsUnchecked) {
     EXPECT_FALSE(w.datePicker()->isEnabled());
     w.run("SetTimeButton");
     EXPECT_EQ(w.lastSetTimeFields(), (std::array<std::uint8_t, 6>{10, 20, 30, 5, 6, 12}));
+}
+
+// The module's year byte holds 2000 to 2255: the date picker offers no other year, and a
+// PC clock outside them is refused before the module is touched.
+TEST(ClockWindow, AYearOutsideTheModulesRangeIsNeverSent) {
+    ClockWindow w;
+    EXPECT_EQ(w.datePicker()->minimumDate(), QDate(kFirstClockYear, 1, 1));
+    EXPECT_EQ(w.datePicker()->maximumDate(), QDate(kLastClockYear, 12, 31));
+
+    struct Case {
+        QDateTime pcClock;
+        bool sent;
+    };
+    const Case cases[] = {
+        {QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59, 999)), false},
+        {QDateTime(QDate(2000, 1, 1), QTime(0, 0, 0)), true},
+        {QDateTime(QDate(2255, 12, 31), QTime(23, 59, 59)), true},
+        {QDateTime(QDate(2256, 1, 1), QTime(0, 0, 0)), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.pcClock.toString(Qt::ISODate).toStdString());
+        w.fixedNow = c.pcClock;
+        w.dialogs.errors.clear();
+        w.module->clearTranscript();
+        w.click("SetTimeButton");
+        ASSERT_TRUE(w.waitForIdle());
+        if (c.sent) {
+            EXPECT_TRUE(w.dialogs.errors.isEmpty());
+            EXPECT_EQ(w.lastSetTimeFields()[5], c.pcClock.date().year() - 2000);
+        } else {
+            EXPECT_EQ(w.dialogs.errors,
+                      QStringList{ClockYearOutOfRangeText(c.pcClock.date().year())});
+            EXPECT_TRUE(w.module->transcript().empty()) << "not even the start report";
+        }
+    }
 }

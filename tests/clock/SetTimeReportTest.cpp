@@ -24,9 +24,7 @@ const SetTimeCase kSetTimeCases[] = {
     {"milliseconds never round up", at(2012, 12, 31, 23, 59, 59, 999), {23, 59, 59, 31, 12, 12}},
     {"year 2000", at(2000, 1, 1, 0, 0, 0), {0, 0, 0, 1, 1, 0}},
     {"year 2012", at(2012, 6, 5, 10, 20, 30), {10, 20, 30, 5, 6, 12}},
-    {"year 2255", at(2255, 2, 28, 1, 2, 3), {1, 2, 3, 28, 2, 255}},
-    {"year 2256 wraps", at(2256, 2, 29, 4, 5, 6), {4, 5, 6, 29, 2, 0}},
-    {"year 1999 wraps", at(1999, 12, 31, 23, 59, 59, 500), {23, 59, 59, 31, 12, 255}},
+    {"year 2255", at(2255, 12, 31, 23, 59, 59), {23, 59, 59, 31, 12, 255}},
 };
 
 } // namespace
@@ -36,7 +34,7 @@ TEST(SetTimeReport, FillsBytesZeroToEightAndKeepsTheRest) {
         SCOPED_TRACE(c.name);
         HidReport report;
         report.fill(0xA5); // what an earlier report left
-        FillSetTimeReport(report, c.clock);
+        EXPECT_TRUE(FillSetTimeReport(report, c.clock));
 
         HidReport expected;
         expected.fill(0xA5);
@@ -48,11 +46,25 @@ TEST(SetTimeReport, FillsBytesZeroToEightAndKeepsTheRest) {
     }
 }
 
-TEST(SetTimeReport, YearByteIsYearMinus2000Modulo256) {
-    for (int year = -300; year <= 3000; ++year)
+// Wrapped, 1999 would set the module to 2255 and 2256 to 2000: such a year is refused.
+TEST(SetTimeReport, YearByteHoldsTheYears2000To2255Only) {
+    for (int year = -300; year <= 3000; ++year) {
+        const bool fits = year >= 2000 && year <= 2255;
+        ASSERT_EQ(ClockYearFits(year), fits) << year;
         ASSERT_EQ(setTimeYearByte(year),
-                  static_cast<std::uint8_t>(((year - 2000) % 256 + 256) % 256))
+                  fits ? std::optional<std::uint8_t>(year - 2000) : std::nullopt)
             << year;
+    }
+    for (const QDateTime &clock :
+         {at(1999, 12, 31, 23, 59, 59, 999), at(2256, 1, 1, 0, 0, 0), at(1, 1, 1, 12, 0, 0)}) {
+        SCOPED_TRACE(clock.toString(Qt::ISODate).toStdString());
+        HidReport report;
+        report.fill(0xA5);
+        EXPECT_FALSE(FillSetTimeReport(report, clock));
+        HidReport untouched;
+        untouched.fill(0xA5);
+        EXPECT_EQ(toHex(report), toHex(untouched));
+    }
 }
 
 TEST(SetTimeReport, PickersGiveOnlyTheDayAndTheTimeOfDay) {
@@ -104,7 +116,7 @@ TEST(ClockSetState, ClearsTheLogAddsIdentityAndSendsTheSetTimeReport) {
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(s.frontend.events, QStringList({QStringLiteral("clear"),
                                               QStringLiteral("log:Appware Version:WebSrv 2.1"),
-                                              QStringLiteral("log:Serial Number: -1")}));
+                                              QStringLiteral("log:Serial Number: 4294967295")}));
     ASSERT_EQ(s.sent.size(), 1u);
     HidReport expected;
     expected.fill(0x3C);
@@ -112,6 +124,21 @@ TEST(ClockSetState, ClearsTheLogAddsIdentityAndSendsTheSetTimeReport) {
     std::copy(std::begin(head), std::end(head), expected.begin());
     EXPECT_EQ(toHex(s.sent[0]), toHex(expected));
     EXPECT_EQ(s.session.commsState, kClockReply);
+}
+
+// The button refuses such a year already; state 40 guards against a clock that moved
+// on since: nothing is sent and the conversation ends with the reason.
+TEST(ClockSetState, AYearTheModuleCannotHoldIsNotSent) {
+    ClockSession s;
+    s.session.receiveReport = identityReply(1, "v");
+    s.session.commsState = kClockSetStart;
+    HandleClockState(s.session, [] { return at(2256, 1, 1, 0, 0, 0); });
+
+    EXPECT_TRUE(s.sent.empty());
+    EXPECT_EQ(s.session.commsState, kIdle);
+    EXPECT_EQ(s.frontend.errors, QStringList{ClockYearOutOfRangeText(2256)});
+    EXPECT_TRUE(ClockYearOutOfRangeText(2256).contains("2256"));
+    EXPECT_TRUE(ClockYearOutOfRangeText(2256).contains("2000 to 2255"));
 }
 
 // State 41: no log lines, the read-time report changes bytes 1 and 2 only, then 42.

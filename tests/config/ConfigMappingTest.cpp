@@ -40,19 +40,45 @@ TEST(FormToConfig, DefaultsShownAndTakenBackGiveTheDefaultRecord) {
     EXPECT_EQ(hexOf(config.bytes()), hexOf(defaults.bytes()));
 }
 
-TEST(FormToConfig, OctetsKeepTheirLowEightBits) {
+// An octet is stored only when it is one: a wrapped value would send the module an
+// address the user never typed.
+TEST(FormToConfig, OctetsFrom0To255AreStoredOthersRefusedUnwrapped) {
     struct Case {
         QString text;
-        std::uint8_t octet;
+        std::optional<std::uint8_t> octet; // none: refused with `error`
+        const char *error;
     };
-    for (const Case &c : {Case{"300", 44}, Case{"-1", 255}, Case{"256", 0}, Case{"255", 255},
-                          Case{"-256", 0}, Case{"2147483647", 255}, Case{"+7", 7}}) {
+    const Case cases[] = {
+        {"0", 0, nullptr},
+        {"255", 255, nullptr},
+        {"+7", 7, nullptr},
+        {" 10 ", 10, nullptr},
+        {"300", std::nullopt, "'300' is not a value from 0 to 255"},
+        {"256", std::nullopt, "'256' is not a value from 0 to 255"},
+        {"-1", std::nullopt, "'-1' is not a value from 0 to 255"},
+        {"2147483647", std::nullopt, "'2147483647' is not a value from 0 to 255"},
+        {"x", std::nullopt, "'x' is not a valid integer value"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(ParseOctetText(c.text), c.octet);
         ConfigFields fields = ConfigToForm(defaultConfig());
         fields.ipAddr[2] = c.text;
-        ServerConfig config;
-        FormToConfig(fields, config);
-        EXPECT_EQ(config.address(ConfigAddress::IPAddr)[2], c.octet) << c.text.toStdString();
-        EXPECT_EQ(ConfigToForm(config).ipAddr[2], QString::number(c.octet));
+        fields.deviceName = "after";
+        ServerConfig config = defaultConfig();
+        if (c.octet) {
+            FormToConfig(fields, config);
+            EXPECT_EQ(config.address(ConfigAddress::IPAddr)[2], *c.octet);
+            continue;
+        }
+        try {
+            FormToConfig(fields, config);
+            ADD_FAILURE() << "no conversion error";
+        } catch (const ConversionError &error) {
+            EXPECT_STREQ(error.what(), c.error);
+        }
+        // Stopped at the octet: it and every later field keep their old values.
+        EXPECT_EQ(hexOf(config.bytes()), hexOf(defaultConfig().bytes()));
     }
 }
 

@@ -32,64 +32,107 @@ TEST_P(Validation, LogsOneLinePerFailedRuleInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(
     ConfigValidation, Validation,
-    testing::Values(ValidationCase{"Defaults", [](ConfigFields &) {}, {}},
-                    ValidationCase{"OutOfRangeOctetsPass",
-                                   [](ConfigFields &f) {
-                                       f.ipAddr[2] = "300";
-                                       f.gateWayAddr[0] = "-1";
-                                   },
-                                   {}},
-                    ValidationCase{"EmptySubmaskOctet",
-                                   [](ConfigFields &f) { f.subMaskAddr[1] = ""; },
-                                   {"Invalid Submask"}},
-                    ValidationCase{"OneLinePerGroup",
-                                   [](ConfigFields &f) {
-                                       f.ipAddr[1] = "x";
-                                       f.ipAddr[2] = "y";
-                                   },
-                                   {"Invalid IP Address"}},
-                    ValidationCase{"LastGatewayOctet",
-                                   [](ConfigFields &f) { f.gateWayAddr[3] = "1.5"; },
-                                   {"Invalid Gateway Address"}},
-                    ValidationCase{"EverythingWrongInOrder",
-                                   [](ConfigFields &f) {
-                                       f.ipAddr[3] = "a";
-                                       f.gateWayAddr[0] = "";
-                                       f.subMaskAddr[2] = "255.";
-                                       f.protectedServerPassword = true;
-                                       f.httpUserName = "";
-                                       f.httpPassword = "";
-                                   },
-                                   {"Invalid IP Address", "Invalid Gateway Address",
-                                    "Invalid Submask", "Server User Name not provided",
-                                    "Server Password not provided"}},
-                    ValidationCase{"EmptyNamesWithoutPasswordBoxes",
-                                   [](ConfigFields &f) {
-                                       f.httpUserName = "";
-                                       f.httpPassword = "";
-                                       f.disableServerPassword = false;
-                                   },
-                                   {}},
-                    ValidationCase{"AllFilesBoxNeedsUserName",
-                                   [](ConfigFields &f) {
-                                       f.allServerPassword = true;
-                                       f.httpUserName = "";
-                                   },
-                                   {"Server User Name not provided"}},
-                    ValidationCase{"BlanksAreAName",
-                                   [](ConfigFields &f) {
-                                       f.allServerPassword = true;
-                                       f.httpUserName = "   ";
-                                       f.httpPassword = "";
-                                   },
-                                   {"Server Password not provided"}},
-                    ValidationCase{"NamesAndPortAreNotChecked",
-                                   [](ConfigFields &f) {
-                                       f.deviceName = "";
-                                       f.ethernetName = "";
-                                       f.httpPort = 0;
-                                   },
-                                   {}}),
+    testing::Values(
+        ValidationCase{"Defaults", [](ConfigFields &) {}, {}},
+        ValidationCase{"OctetsAtTheirLimitsPass",
+                       [](ConfigFields &f) {
+                           f.ipAddr = {"0", "255", "+1", " 2 "};
+                           f.subMaskAddr = {"255", "255", "255", "255"};
+                       },
+                       {}},
+        ValidationCase{"OctetsOutOfRangeFailTheirGroup",
+                       [](ConfigFields &f) {
+                           f.ipAddr[2] = "300";
+                           f.gateWayAddr[0] = "-1";
+                           f.subMaskAddr[3] = "256";
+                       },
+                       {"Invalid IP Address", "Invalid Gateway Address", "Invalid Submask"}},
+        ValidationCase{"EmptySubmaskOctet",
+                       [](ConfigFields &f) { f.subMaskAddr[1] = ""; },
+                       {"Invalid Submask"}},
+        ValidationCase{"OneLinePerGroup",
+                       [](ConfigFields &f) {
+                           f.ipAddr[1] = "x";
+                           f.ipAddr[2] = "y";
+                       },
+                       {"Invalid IP Address"}},
+        ValidationCase{"LastGatewayOctet",
+                       [](ConfigFields &f) { f.gateWayAddr[3] = "1.5"; },
+                       {"Invalid Gateway Address"}},
+        ValidationCase{"EverythingWrongInOrder",
+                       [](ConfigFields &f) {
+                           f.ipAddr[3] = "a";
+                           f.gateWayAddr[0] = "";
+                           f.subMaskAddr[2] = "255.";
+                           f.protectedServerPassword = true;
+                           f.httpUserName = "";
+                           f.httpPassword = "";
+                       },
+                       {"Invalid IP Address", "Invalid Gateway Address", "Invalid Submask",
+                        "Server User Name not provided", "Server Password not provided"}},
+        ValidationCase{"EmptyNamesWithoutPasswordBoxes",
+                       [](ConfigFields &f) {
+                           f.httpUserName = "";
+                           f.httpPassword = "";
+                           f.disableServerPassword = false;
+                       },
+                       {}},
+        ValidationCase{"AllFilesBoxNeedsUserName",
+                       [](ConfigFields &f) {
+                           f.allServerPassword = true;
+                           f.httpUserName = "";
+                       },
+                       {"Server User Name not provided"}},
+        ValidationCase{"BlanksAreAName",
+                       [](ConfigFields &f) {
+                           f.allServerPassword = true;
+                           f.httpUserName = "   ";
+                           f.httpPassword = "";
+                       },
+                       {"Server Password not provided"}},
+        ValidationCase{"EmptyNamesAndPortAreNotChecked",
+                       [](ConfigFields &f) {
+                           f.deviceName = "";
+                           f.ethernetName = "";
+                           f.httpPort = 0;
+                       },
+                       {}},
+        ValidationCase{"TextsAsLongAsTheModuleTakesWithATerminator",
+                       [](ConfigFields &f) {
+                           f.deviceName = QString(31, 'D');
+                           f.httpPassword = QString(11, 'P');
+                           f.httpUserName = QString(15, 'U');
+                           f.ethernetName = QString(15, 'E');
+                       },
+                       {}},
+        ValidationCase{"EachTooLongTextGetsItsLine",
+                       [](ConfigFields &f) {
+                           f.deviceName = QString(32, 'D');
+                           f.httpPassword = QString(12, 'P');
+                           f.httpUserName = QString(16, 'U');
+                           f.ethernetName = QString(16, 'E');
+                       },
+                       {"Device Name is too long (at most 31 characters)",
+                        "Password is too long (at most 11 characters)",
+                        "User Name is too long (at most 15 characters)",
+                        "Ethernet Name is too long (at most 15 characters)"}},
+        // A character outside Windows-1252 travels as one '?' byte, even when
+        // it takes two UTF-16 units.
+        ValidationCase{"WidthsCountBytesAfterConversion",
+                       [](ConfigFields &f) {
+                           f.httpUserName = QString::fromUtf8("😀").repeated(15);
+                           f.httpPassword = QString::fromUtf8("€").repeated(12);
+                       },
+                       {"Password is too long (at most 11 characters)"}},
+        ValidationCase{"LengthLinesComeAfterTheOtherRules",
+                       [](ConfigFields &f) {
+                           f.ipAddr[0] = "999";
+                           f.allServerPassword = true;
+                           f.httpUserName = "";
+                           f.ethernetName = QString(40, 'E');
+                       },
+                       {"Invalid IP Address", "Server User Name not provided",
+                        "Ethernet Name is too long (at most 15 characters)"}}),
     [](const testing::TestParamInfo<ValidationCase> &info) {
         return std::string(info.param.name);
     });

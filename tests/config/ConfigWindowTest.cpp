@@ -90,8 +90,8 @@ TEST(ConfigWindow, StartUpShowsTheDefaultsAndTakesThemBackUnchanged) {
 TEST(ConfigWindow, WriteThroughTheReaderThread) {
     WindowFixture f;
     f.create();
-    setText(f, "IPAddr3Edit", "300");
-    setText(f, "DeviceNameEdit", "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345");
+    setText(f, "IPAddr3Edit", "44");
+    setText(f, "DeviceNameEdit", "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234");
     setText(f, "HTTPPasswordEdit", "Password123");
     check(f, "DHCPEnableJvCheckBox", true);
     check(f, "AllServerPasswordJvCheckBox", true);
@@ -255,4 +255,69 @@ TEST(ConfigWindow, ModuleAnsweringFFShowsWholeTexts) {
     EXPECT_EQ(hexOf(sentToModule(*f.module)),
               hexOfTables({"00 53 00*63", "00 72 00 00*62", "00 52 00 00*62", "00 72 01 00*62",
                            "00 52 01 00*62", "00 4D 52 00*62"}));
+}
+
+// What the module cannot take as typed is refused before it is touched: an octet
+// outside 0..255 would be wrapped, a text too long would be cut or lose its terminator.
+TEST(ConfigWindow, OutOfRangeOctetsAndTooLongTextsStopTheWrite) {
+    WindowFixture f;
+    f.create();
+    // A record from a file may hold texts longer than the edits admit; they are shown whole.
+    f.form->serverConfig().setText(ConfigText::HTTPPassword, QString(20, 'p'));
+    f.form->ConfigToForm();
+    ASSERT_EQ(f.find<QLineEdit>("HTTPPasswordEdit")->text(), QString(20, 'p'));
+    setText(f, "GateWayAddr4Edit", "300");
+    setText(f, "DeviceNameEdit", QString(32, 'D'));
+
+    f.click("WriteButton");
+
+    EXPECT_EQ(logLines(f), QStringList({"Invalid Gateway Address",
+                                        "Device Name is too long (at most 31 characters)",
+                                        "Password is too long (at most 11 characters)"}));
+    EXPECT_EQ(f.dialogs.shown, QStringList{"error:There are errors"});
+    EXPECT_TRUE(f.module->transcript().empty());
+    EXPECT_EQ(f.form->serverConfig().address(ConfigAddress::GateWayAddr)[3], 1);
+}
+
+// The edits' limits hold for typing whatever the program showed in them: a longer text
+// from a record can be kept or shortened, never grown.
+TEST(ConfigWindow, TypingLimitsStayFixedAfterALongTextWasShown) {
+    WindowFixture f;
+    f.create();
+    f.form->show();
+    struct Case {
+        const char *edit;
+        int limit;
+    };
+    for (const Case &c : {Case{"DeviceNameEdit", 32}, Case{"EthernetNameEdit", 15},
+                          Case{"HTTPUserNameEdit", 11}, Case{"HTTPPasswordEdit", 11}}) {
+        SCOPED_TRACE(c.edit);
+        auto *edit = f.find<QLineEdit>(c.edit);
+        edit->clear();
+        QTest::keyClicks(edit, QString(c.limit + 5, 'a'));
+        EXPECT_EQ(edit->text(), QString(c.limit, 'a')) << "typing stops at the limit";
+
+        // The device name's field is no wider than its limit: nothing longer to show.
+        if (std::string_view(c.edit) == "DeviceNameEdit")
+            continue;
+        // Each field filled to its width, wider than the edit's limit.
+        for (ConfigText text :
+             {ConfigText::HTTPPassword, ConfigText::HTTPUserName, ConfigText::EthernetName})
+            f.form->serverConfig().setText(text, QString(40, 'L'));
+        f.form->ConfigToForm();
+        const QString shown = edit->text();
+        ASSERT_GT(shown.size(), c.limit) << "shown whole, not cut to the limit";
+        edit->end(false);
+        QTest::keyClicks(edit, "xyz");
+        EXPECT_EQ(edit->text(), shown) << "a shown text cannot grow";
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, "x");
+        EXPECT_EQ(edit->text(), shown.chopped(1)) << "nor grow back once shortened";
+        edit->setCursorPosition(0);
+        QTest::keyClick(edit, Qt::Key_Delete);
+        EXPECT_EQ(edit->text(), shown.mid(1, shown.size() - 2));
+        edit->selectAll();
+        QTest::keyClicks(edit, QString(c.limit + 3, 'b'));
+        EXPECT_EQ(edit->text(), QString(c.limit, 'b')) << "replaced, the limit holds again";
+    }
 }

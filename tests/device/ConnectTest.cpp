@@ -1,4 +1,5 @@
 #include "device/ConnectAndCheck.h"
+#include "support/EventWait.h"
 #include "sim/SimulatedBus.h"
 #include "support/RecordingFrontend.h"
 
@@ -47,19 +48,24 @@ TEST(Connect, RunningModuleIsChosenOverOneInProgramMode) {
     EXPECT_EQ(h.session.commsState, kReadStart);
 }
 
-TEST(Connect, ProgramModeIsRefusedOnceThenTheLinkIsUsed) {
+TEST(Connect, ProgramModeIsRefusedAtEveryClickAndNeverSentAnything) {
     LinkHarness h;
     auto module = h.bus.addModule(1);
     h.session.commsState = 99;
-    EXPECT_FALSE(h.start());
-    EXPECT_EQ(h.frontend.errors, QStringList{"TALVORN is in Program Mode"});
-    EXPECT_EQ(startReports(*module), 0u);
+    for (int click = 1; click <= 3; ++click) {
+        EXPECT_FALSE(h.start());
+        EXPECT_EQ(h.frontend.errors.size(), click) << "every click says it again";
+        EXPECT_FALSE(h.link.connected()) << "the link is closed after the message";
+    }
+    EXPECT_EQ(h.frontend.errors.front(), "TALVORN is in Program Mode");
+    EXPECT_TRUE(module->reportsReceived().empty());
     EXPECT_EQ(h.session.commsState, 99u) << "a refused command leaves the state alone";
-    EXPECT_TRUE(h.link.connected());
 
+    // Once the module runs its appware again, the next click finds it.
+    h.bus.clear();
+    auto running = h.bus.addModule(3);
     EXPECT_TRUE(h.start());
-    EXPECT_EQ(h.frontend.errors.size(), 1) << "no second message";
-    EXPECT_EQ(startReports(*module), 1u);
+    EXPECT_EQ(startReports(*running), 1u);
 }
 
 TEST(Connect, OtherRevisionConnectsOnTheThirdAttempt) {
@@ -145,9 +151,9 @@ TEST(Connect, UnplugEndsTheReaderSilentlyAndTheNextCommandConnectsAgain) {
     LinkHarness h;
     auto module = h.bus.addModule(3);
     ASSERT_TRUE(h.start());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return h.delivered == 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return h.delivered == 1; }, 5000));
     module->unplug();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !h.link.connected(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !h.link.connected(); }, 5000));
     EXPECT_TRUE(h.frontend.errors.isEmpty());
 
     EXPECT_FALSE(h.start());
@@ -155,6 +161,6 @@ TEST(Connect, UnplugEndsTheReaderSilentlyAndTheNextCommandConnectsAgain) {
 
     module->plugIn();
     EXPECT_TRUE(h.start());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return h.delivered == 2; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return h.delivered == 2; }, 5000));
     EXPECT_TRUE(h.link.connected());
 }

@@ -1,4 +1,5 @@
 #include "device/Port1CommsUnit.h"
+#include "support/EventWait.h"
 
 #include <QTest>
 
@@ -58,7 +59,7 @@ TEST(ReaderThread, TimeoutsAreNotDeliveredAndShortReadsCopyOnlyWhatArrived) {
         delivery.counts.push_back(count);
     });
     reader.start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reader.isFinished(); }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return reader.isFinished(); }, 5000));
     QCoreApplication::processEvents();
 
     EXPECT_EQ(delivery.counts, (std::vector<int>{65, 3}));
@@ -80,7 +81,7 @@ TEST(ReaderThread, EachReportWaitsForTheWindowThreadToHandleTheOneBefore) {
     // Nothing is handled until the window's thread runs its queue.
     QThread::msleep(50);
     EXPECT_TRUE(seen.empty());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.size() == 3; }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return seen.size() == 3; }, 5000));
     EXPECT_EQ(seen, (std::vector<int>{1, 2, 3}));
     reader.stop();
 }

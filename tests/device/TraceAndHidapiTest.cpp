@@ -1,10 +1,13 @@
+#include "config/PasswordTraceRedaction.h"
 #include "device/ConnectAndCheck.h"
 #include "device/HidapiBus.h"
 #include "device/ReportTrace.h"
 #include "sim/SimulatedBus.h"
 #include "support/RecordingFrontend.h"
+#include "support/WindowFixture.h"
 
 #include <QFile>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -13,6 +16,7 @@
 
 using namespace talvorn;
 using namespace talvorn::test;
+using namespace std::string_literals;
 
 TEST(ReportTrace, EveryReportInBothDirectionsIsOneLineWithItsBytesInHex) {
     QTemporaryDir dir;
@@ -27,19 +31,127 @@ TEST(ReportTrace, EveryReportInBothDirectionsIsOneLineWithItsBytesInHex) {
     Session session(frontend, [&](const HidReport &report) { link.write(report); });
 
     ASSERT_TRUE(StartConversation(link, session, kClockReadStart));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return delivered == 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return delivered == 1; }, 5000));
     link.shutdown();
 
     QFile trace(file);
     ASSERT_TRUE(trace.open(QIODevice::ReadOnly));
-    const QStringList lines = QString::fromLatin1(trace.readAll()).split('\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 2);
+    QStringList lines = QString::fromLatin1(trace.readAll()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines.takeFirst().startsWith("# ")) << "a header line first";
     const QRegularExpression shape(
         R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3} (OUT|IN) sim:traced( [0-9A-F]{2}){65}$)");
     for (const QString &line : lines)
         EXPECT_TRUE(shape.match(line).hasMatch()) << line.toStdString();
     EXPECT_TRUE(lines[0].contains(" OUT sim:traced 00 53 00 00"));
     EXPECT_TRUE(lines[1].contains(" IN sim:traced 00 53 00 01 02"));
+}
+
+namespace {
+
+HidReport reportWith(std::initializer_list<std::pair<std::size_t, std::string>> runs) {
+    HidReport report{};
+    for (const auto &[at, bytes] : runs)
+        std::copy(bytes.begin(), bytes.end(), report.begin() + at);
+    return report;
+}
+
+std::string hidden(const TraceRedaction::Hidden &mask) {
+    std::string positions;
+    for (std::size_t i = 0; i < mask.size(); ++i)
+        if (mask[i])
+            positions += std::to_string(i) + ' ';
+    return positions;
+}
+
+} // namespace
+
+// The password leaves the utility in block 1's second part (D, 1) and comes back in the
+// reply to its read (R, 1); the transmit report keeps the written bytes until later
+// reports overwrite them, so those stay hidden too, each until it changes.
+TEST(PasswordTraceRedaction, HidesThePasswordWhereverItStillStands) {
+    PasswordTraceRedaction redaction;
+    const std::string pw = "Secret-pw\0xy"s;
+    const std::string writtenPositions = "3 4 5 6 7 8 9 10 11 12 13 14 ";
+    struct Step {
+        const char *name;
+        bool out;
+        HidReport report;
+        std::string hidden;
+    };
+    const Step steps[] = {
+        {"a report before any password", true, reportWith({{1, "S"}, {3, pw}}), ""},
+        {"the password written", true, reportWith({{1, "D"}, {2, "\x01"}, {3, pw}}),
+         writtenPositions},
+        {"its reply", false, reportWith({{1, "D"}, {2, pw}}), ""},
+        {"the end report still carries it", true, reportWith({{1, "Z"}, {2, "\x01"}, {3, pw}}),
+         writtenPositions},
+        {"the clock's fields overwrite the first six", true,
+         reportWith({{1, "TW"}, {3, "\x0A\x14\x1E\x05\x06\x0C"}, {9, pw.substr(6)}}),
+         "9 10 11 12 13 14 "},
+        {"a byte put back later is no longer the password's", true, reportWith({{1, "S"}, {3, pw}}),
+         "9 10 11 12 13 14 "},
+        {"the read of block 1's second part", true,
+         reportWith({{1, "R"}, {2, "\x01"}, {3, "\x0A\x14\x1E\x05\x06\x0C"}, {9, pw.substr(6)}}),
+         "9 10 11 12 13 14 "},
+        {"its reply: all that the read takes as the password", false,
+         reportWith({{1, "R"}, {2, pw + "TALV"}}), "2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 "},
+        {"the next reply is not", false, reportWith({{1, "M"}, {2, pw}}), ""},
+        {"block 0's second part is no password", true,
+         reportWith({{1, "D"}, {2, "\x00"s}, {3, std::string(62, '\xFF')}}), ""},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        const auto mask = step.out ? redaction.outgoing("dev", step.report)
+                                   : redaction.incoming("dev", step.report);
+        EXPECT_EQ(hidden(mask), step.hidden);
+    }
+    // Another device has its own traffic.
+    EXPECT_EQ(hidden(redaction.outgoing("other", reportWith({{1, "Z"}, {3, pw}}))), "");
+}
+
+// A write and a read through the window and the simulated module, traced as the utility
+// traces: the file never holds two password bytes in a row, and says why bytes are "**".
+TEST(ReportTrace, ATracedWriteAndReadHoldNoPasswordByte) {
+    WindowFixture f;
+    QTemporaryDir dir;
+    const QString file = dir.filePath("trace.txt");
+    TracingBus tracing(
+        f.bus, std::make_shared<ReportTrace>(file, std::make_unique<PasswordTraceRedaction>()));
+    f.platform.bus = &tracing;
+    f.create();
+    const std::string password = "Zq7#Xj9!Kw4";
+    f.find<QLineEdit>("HTTPPasswordEdit")->setText(QString::fromStdString(password));
+    for (const char *button : {"WriteButton", "ReadButton", "ReadTimeButton", "SetTimeButton"}) {
+        f.click(button);
+        ASSERT_TRUE(f.waitForIdle()) << button;
+    }
+    ASSERT_EQ(f.find<QLineEdit>("HTTPPasswordEdit")->text(), QString::fromStdString(password))
+        << "the read brought the password back";
+    f.form->shutdownLink();
+
+    QFile trace(file);
+    ASSERT_TRUE(trace.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromLatin1(trace.readAll()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_GT(lines.size(), 20);
+    EXPECT_TRUE(lines[0].startsWith("# ") && lines[0].contains("password bytes are shown as **"))
+        << lines[0].toStdString();
+    for (std::size_t i = 0; i + 1 < password.size(); ++i) {
+        const std::string pair =
+            toHex(std::span(reinterpret_cast<const std::uint8_t *>(password.data()) + i, 2));
+        for (const QString &line : lines)
+            EXPECT_FALSE(line.contains(QString::fromStdString(pair))) << line.toStdString();
+    }
+    // Only the password is hidden: the rest of block 1's second part stands as sent.
+    const auto written = std::find_if(lines.begin(), lines.end(), [](const QString &line) {
+        return line.contains(" OUT ") && line.contains(" 00 44 01 ");
+    });
+    ASSERT_NE(written, lines.end());
+    EXPECT_TRUE(written->endsWith(" 00 44 01" + QString(" **").repeated(12) +
+                                  " 54 41 4C 56 4F 52 4E 00" + QString(" 00").repeated(8) +
+                                  " 00 00 00 00 55 73 65 72" + QString(" 00").repeated(12) +
+                                  QString(" FF").repeated(14)))
+        << written->toStdString();
 }
 
 TEST(HidapiBus, HardwareIdTextCarriesVendorProductAndRelease) {

@@ -87,7 +87,7 @@ protected:
     QStringList recordedArgs() const { return readLines(recordDir.filePath("args")); }
 
     bool waitForViewers(qsizetype count) {
-        return QTest::qWaitFor([&] { return recordedPids().size() >= count; }, 10000);
+        return test::waitUntil([&] { return recordedPids().size() >= count; }, 10000);
     }
 
     bool helpButtonShown() const { return !window.find<QPushButton>("HelpButton")->isHidden(); }

@@ -1,15 +1,17 @@
 # Builds the Debian package from the build folder and checks what it holds: the program
-# folder with the utility and its companions, the relative link in bin/, the udev rule, the
-# desktop entry and the icon, and nothing else (no test programs from the shared bin/).
+# folder with the utility, the command line and their companions, the relative links in
+# bin/, the udev rule, the desktop entry, the icon, the manual page and the completion, and
+# nothing else (no test programs from the shared bin/).
 #
-# cmake -DCPACK_COMMAND=... -DBUILD_DIR=... -DWORK_DIR=... -DLINK_FILE=bin/talvorn-config
-#       -DPROGRAM_FILE=lib/talvorn-config/talvorn-config -DEXPECTED_FILES=a|b|c -P <this>
+# cmake -DCPACK_COMMAND=... -DBUILD_DIR=... -DWORK_DIR=...
+#       -DLINKS=bin/talvorn-config>lib/talvorn-config/talvorn-config|...
+#       -DDATA_FILES=share/man/man1/talvorn-cli.1|... -DEXPECTED_FILES=a|b|c -P <this>
 # Paths are relative to the package's install prefix (or absolute). Prints "SKIPPED: ..."
 # when the tools are missing.
 
 cmake_minimum_required(VERSION 3.25)
 
-foreach(var CPACK_COMMAND BUILD_DIR WORK_DIR LINK_FILE PROGRAM_FILE EXPECTED_FILES)
+foreach(var CPACK_COMMAND BUILD_DIR WORK_DIR LINKS EXPECTED_FILES)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "${var} is not set")
   endif()
@@ -110,10 +112,17 @@ foreach(path IN LISTS files)
   endif()
 endforeach()
 
-# The link in bin/ is relative and leads to the utility in the program folder.
-package_path(link "${LINK_FILE}")
-package_path(program "${PROGRAM_FILE}")
-if(link IN_LIST files)
+# Each link in bin/ is relative and leads to its program in the program folder.
+string(REPLACE "|" ";" links "${LINKS}")
+foreach(pair IN LISTS links)
+  string(REPLACE ">" ";" pair "${pair}")
+  list(GET pair 0 link_file)
+  list(GET pair 1 program_file)
+  package_path(link "${link_file}")
+  package_path(program "${program_file}")
+  if(NOT link IN_LIST files)
+    continue()
+  endif()
   if(NOT "${type_of_${link}}" STREQUAL "l")
     list(APPEND failures "${link} is not a symbolic link")
   elseif(IS_ABSOLUTE "${target_of_${link}}")
@@ -126,14 +135,22 @@ if(link IN_LIST files)
       list(APPEND failures "${link} -> ${target_of_${link}} does not lead to ${program}")
     endif()
   endif()
-endif()
+endforeach()
+
+# Files that are read, not run, beside those known by their extension.
+set(data_paths "")
+string(REPLACE "|" ";" data_files "${DATA_FILES}")
+foreach(file IN LISTS data_files)
+  package_path(path "${file}")
+  list(APPEND data_paths "${path}")
+endforeach()
 
 # Programs are executable, data files are not.
 foreach(path IN LISTS files)
   if("${type_of_${path}}" STREQUAL "l")
     continue()
   endif()
-  if(path MATCHES "\\.(rules|desktop|svg|chm)$")
+  if(path MATCHES "\\.(rules|desktop|svg|chm)$" OR path IN_LIST data_paths)
     if(NOT "${mode_of_${path}}" STREQUAL "rw-r--r--")
       list(APPEND failures "${path} has mode ${mode_of_${path}}, expected rw-r--r--")
     endif()

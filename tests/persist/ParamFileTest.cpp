@@ -18,17 +18,23 @@ TEST(ParamFile, LinesEndAtCrLfCrOrLf) {
         {"one\r\ntwo\r\nthree\r\n", {"one", "two", "three"}},
         {"no end", {"no end"}},
         {"a\nb\rc\r\n\r\nd", {"a", "b", "c", "", "d"}},
+        // Valid UTF-8 (the code page this program writes) reads as such; anything else
+        // is a file of an earlier version, in Windows-1252.
+        {"caf\xC3\xA9 \xE2\x82\xAC\r\n", {QString::fromUtf8("café €")}},
         {"caf\xE9 \x80\r\n", {QString::fromUtf8("café €")}},
+        {"/home/u/\xD0\x92\xD0\xB5\xD0\xB1\r\nC\xE9\r\n",
+         {QString::fromUtf8("/home/u/Веб"), QString::fromUtf8("Cé")}},
     };
     for (const auto &[bytes, lines] : cases)
         EXPECT_EQ(SplitParamLines(bytes), lines) << bytes.toStdString();
 }
 
-TEST(ParamFile, WritesEachLineWithCrLfInWindows1252) {
-    EXPECT_EQ(JoinParamLines({QString::fromUtf8("/home/zoë/web €")}),
-              QByteArray("/home/zo\xEB/web \x80\r\n"));
-    EXPECT_EQ(JoinParamLines({""}), QByteArray("\r\n"));
-    EXPECT_EQ(JoinParamLines({QString::fromUtf8("日本")}), QByteArray("??\r\n"));
+TEST(ParamFile, WritesEachLineWithCrLfInTheSystemsCodePage) {
+    for (const char *line : {"/home/zoë/web €", "/home/u/Веб", "/srv/日本", ""}) {
+        const QString text = QString::fromUtf8(line);
+        EXPECT_EQ(JoinParamLines({text}), text.toLocal8Bit() + "\r\n") << line;
+        EXPECT_EQ(SplitParamLines(JoinParamLines({text})), QStringList{text}) << line;
+    }
 }
 
 TEST(ParamFile, FirstWriteCreatesTheThreeFoldersThenTheFileIsReadBack) {

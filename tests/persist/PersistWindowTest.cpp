@@ -265,7 +265,8 @@ TEST(PersistWindow, TheClosePromptsThreeAnswers) {
         {"Cancel keeps the window open", Answer::Cancel, std::nullopt, false, false},
         {"No closes without saving", Answer::No, std::nullopt, true, false},
         {"Yes saves, then closes", Answer::Yes, QString("close.dat"), true, true},
-        {"Yes with the save dialog cancelled still closes", Answer::Yes, std::nullopt, true, false},
+        {"Yes with the save dialog cancelled keeps the window open", Answer::Yes, std::nullopt,
+         false, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -337,18 +338,33 @@ TEST(PersistWindow, ClosingRightAfterStartUpWritesAnEmptyLineAndTheFolders) {
     EXPECT_EQ(readAll(w.paramFile()), QByteArray("\r\n"));
 }
 
+// The folder is written in the system's code page, so any script survives; a file of an
+// earlier version, in Windows-1252, still reads.
 TEST(PersistWindow, TheSourceFolderIsKeptWithoutAPrompt) {
-    PersistWindow w;
-    w.start();
-    const QString folder = QString::fromUtf8("/srv/web pages/café");
-    w.edit("SourceDirectoryEdit")->setText(folder);
-    EXPECT_TRUE(w.exit());
-    EXPECT_TRUE(w.dialogs.confirmations.isEmpty());
-    EXPECT_EQ(readAll(w.paramFile()), QByteArray("/srv/web pages/caf\xE9\r\n"));
+    for (const char *name : {"/srv/web pages/café", "/home/u/Веб", "/srv/網頁"}) {
+        SCOPED_TRACE(name);
+        PersistWindow w;
+        w.start();
+        const QString folder = QString::fromUtf8(name);
+        w.edit("SourceDirectoryEdit")->setText(folder);
+        EXPECT_TRUE(w.exit());
+        EXPECT_TRUE(w.dialogs.confirmations.isEmpty());
+        EXPECT_EQ(readAll(w.paramFile()), folder.toLocal8Bit() + "\r\n");
 
-    w.form->shutdownLink();
+        w.form->shutdownLink();
+        w.start();
+        EXPECT_EQ(w.edit("SourceDirectoryEdit")->text(), folder);
+    }
+}
+
+TEST(PersistWindow, AParameterFileOfAnEarlierVersionStillReads) {
+    PersistWindow w;
+    QDir(w.profile.path()).mkpath("AppData/Local/TALVORN");
+    writeAll(w.paramFile(), "/srv/Caf\xE9 \x80\r\n");
     w.start();
-    EXPECT_EQ(w.edit("SourceDirectoryEdit")->text(), folder);
+    EXPECT_EQ(w.edit("SourceDirectoryEdit")->text(), QString::fromUtf8("/srv/Café €"));
+    EXPECT_TRUE(w.exit());
+    EXPECT_EQ(readAll(w.paramFile()), QString::fromUtf8("/srv/Café €").toLocal8Bit() + "\r\n");
 }
 
 TEST(PersistWindow, OnlyTheFirstLineOfTheParameterFileIsUsedAndKept) {
@@ -393,4 +409,60 @@ TEST(PersistWindow, AReadFromTheModuleDoesNotCountAsSaved) {
     w.dialogs.answers.push_back(Answer::No);
     EXPECT_TRUE(w.exit());
     EXPECT_EQ(w.dialogs.confirmations, QStringList{"Data has changed\nSave now?"});
+}
+
+// Values the window cannot show (flag bytes other than 0 and 1, a port outside the spin
+// edit's range) are not changes the user made: a loaded file left alone brings no
+// prompt. A change of the user's still does.
+TEST(PersistWindow, ALoadedFileLeftAloneNeverCountsAsChanged) {
+    struct Case {
+        const char *name;
+        std::uint8_t dhcp, all, protectedFolder;
+        std::int32_t port;
+    };
+    const Case cases[] = {
+        {"flag bytes 2, FF and 80", 2, 0xFF, 0x80, 8080},
+        {"port 0", 1, 0, 1, 0},
+        {"port 65535", 0, 0, 0, 65535},
+        {"port 70000 and a flag of 7", 7, 1, 0, 70000},
+        {"a negative port", 0, 3, 0, -5},
+    };
+    for (const Case &c : cases) {
+        for (const bool changed : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (changed ? ", then changed" : ", left alone"));
+            PersistWindow w;
+            TMainForm &form = w.start();
+            QByteArray file = hexBytes(kFixture);
+            file[36 + 124] = char(c.dhcp);
+            file[36 + 125] = char(c.all);
+            file[36 + 126] = char(c.protectedFolder);
+            for (int i = 0; i < 4; ++i)
+                file[36 + 128 + i] = char(std::uint32_t(c.port) >> (8 * i));
+            writeAll(w.file("odd.dat"), file);
+            w.load(w.file("odd.dat"));
+            ASSERT_EQ(form.serverConfig().httpPort(), c.port);
+            if (changed) {
+                w.edit("DeviceNameEdit")->setText("Kiln-8");
+                w.dialogs.answers.push_back(Answer::No);
+            }
+            EXPECT_TRUE(w.exit());
+            EXPECT_EQ(w.dialogs.confirmations.size(), changed ? 1 : 0);
+            EXPECT_EQ(w.dialogs.unexpected, 0);
+        }
+    }
+}
+
+// An octet out of range is refused like a text that is no number: the save and the
+// close stop with the reason instead of storing a wrapped byte.
+TEST(PersistWindow, AnOctetThatIsNoByteStopsTheSaveAndTheClose) {
+    PersistWindow w;
+    w.start();
+    w.edit("SubMaskAddr4Edit")->setText("300");
+    w.click("SaveButton");
+    EXPECT_EQ(w.dialogs.errors, QStringList{"'300' is not a value from 0 to 255"});
+    EXPECT_FALSE(w.dialogs.shown.contains("save"));
+    EXPECT_FALSE(w.exit());
+    EXPECT_EQ(w.dialogs.errors.size(), 2);
+    EXPECT_FALSE(QFileInfo::exists(w.paramFile()));
+    EXPECT_EQ(w.form->serverConfig().address(ConfigAddress::SubMaskAddr)[3], 0);
 }

@@ -145,11 +145,14 @@ TEST(SettingsFileCommands, ASaveThatCannotCreateItsFileIsReportedAsFailed) {
         const char *name;
         QString file;
         std::function<void(const QString &)> prepare;
+        const char *reason;
     };
     const Case cases[] = {
-        {"its folder is missing", "missing/setup.dat", [](const QString &) {}},
+        {"its folder is missing", "missing/setup.dat", [](const QString &) {},
+         "The file could not be created"},
         {"a folder stands in its place", "setup.dat",
-         [](const QString &path) { ASSERT_TRUE(QDir().mkdir(path)); }},
+         [](const QString &path) { ASSERT_TRUE(QDir().mkdir(path)); },
+         "Only a plain file can be replaced"},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
@@ -166,7 +169,7 @@ TEST(SettingsFileCommands, ASaveThatCannotCreateItsFileIsReportedAsFailed) {
         const QStringList lines = c.frontend.errors.front().split('\n');
         ASSERT_EQ(lines.size(), 2);
         EXPECT_EQ(lines[0], "Cannot save file.");
-        EXPECT_TRUE(lines[1].startsWith("The file could not be created")) << lines[1].toStdString();
+        EXPECT_TRUE(lines[1].startsWith(k.reason)) << lines[1].toStdString();
         EXPECT_EQ(c.frontend.log, QStringList({"File Error:", name}));
         EXPECT_EQ(c.snapshot.bytes(), snapshot);
         EXPECT_EQ(QDir(c.dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);

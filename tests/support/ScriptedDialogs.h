@@ -24,6 +24,8 @@ public:
     QString lastSuffix;
     // Runs inside any box, as the modal box's own event loop would let other code run.
     std::function<void(const QString &)> onBox;
+    // Runs inside the confirmation box, before its scripted answer is given.
+    std::function<void(const QString &)> onConfirm;
     int unexpected = 0;
 
     void error(const QString &text) override {
@@ -41,6 +43,8 @@ public:
     Answer confirm(const QString &text) override {
         confirmations << text;
         shown << QStringLiteral("confirm:") + text;
+        if (onConfirm)
+            onConfirm(text);
         if (answers.empty()) {
             ++unexpected;
             return Answer::Cancel;

@@ -2,15 +2,18 @@
 
 #include "app/MainUnit.h"
 #include "sim/SimulatedBus.h"
+#include "support/EventWait.h"
 #include "support/ScriptedDialogs.h"
 
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 namespace talvorn::test {
+
 
 // The real main window with the real reader thread, against a simulated module, with
 // scripted dialogs and private folders. Nothing touches the real home folder.
@@ -59,12 +62,14 @@ public:
 
     // Lets the reader thread deliver until the sequencer is idle again.
     bool waitForIdle(int timeoutMs = 5000) {
-        return QTest::qWaitFor([this] { return form->session().commsState == 0; }, timeoutMs);
+        return waitUntil(
+            [this] { return form->session().commsState == 0 && !form->sequencer().running(); },
+            timeoutMs);
     }
 
     bool waitForState(std::uint32_t state, int timeoutMs = 5000) {
-        return QTest::qWaitFor([this, state] { return form->session().commsState == state; },
-                               timeoutMs);
+        return waitUntil([this, state] { return form->session().commsState == state; },
+                         timeoutMs);
     }
 };
 

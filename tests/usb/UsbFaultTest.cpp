@@ -15,29 +15,24 @@ using namespace talvorn::test;
 
 namespace {
 
-// When the module goes away mid-conversation, the window must stay responsive, must not
-// report success and must notice the lost device. A reply time-out may also say so in an
-// error box; once every conversation has one, require the box here.
-constexpr bool kLostModuleShowsABox = false;
-const QString kStoppedAnswering = QStringLiteral("TALVORN stopped answering");
-
-// Starts a conversation that talvorn-module cuts off (--unplug-after), checks how the
-// window takes it, plugs the module in again and checks that the next command works.
-void unplugDuring(const char *button, const QString &success) {
+// Starts a conversation that talvorn-module cuts off (--unplug-after), checks that the
+// window says so at once and shows no success, plugs the module in again and checks that
+// the next command works.
+void unplugDuring(const char *button, const QString &success, const QString &disconnected) {
     const pid_t module = UsbEnvironment::modulePid();
     ASSERT_GT(module, 0) << "TALVORN_USB_MODULE_PID not set";
     UsbWindow w;
     w.starter.image = usbTestImage();
     w.f.click(button);
-    ASSERT_TRUE(w.waitFor([&] { return !w.f.form->link().connected(); }))
-        << "the window did not notice that the module was unplugged";
-    if (kLostModuleShowsABox)
-        EXPECT_TRUE(w.waitFor([&] { return !w.f.dialogs.errors.isEmpty(); }, 15000));
-    else
-        w.waitFor([] { return false; }, 1000); // a late box would still show here
+    // Well within the reply time-out: the lost device is noticed, not waited out.
+    ASSERT_TRUE(w.waitFor([&] { return !w.f.dialogs.errors.isEmpty(); }, 4000))
+        << "no error box after the unplug; log: " << w.log().toStdString();
+    EXPECT_FALSE(w.f.form->link().connected());
+    EXPECT_EQ(w.f.dialogs.errors,
+              QStringList{"TALVORN stopped answering\nCheck the USB cable, then click the "
+                          "command again."});
     EXPECT_FALSE(w.f.dialogs.informations.contains(success)) << "a lost module looked like success";
-    for (const QString &error : w.f.dialogs.errors)
-        EXPECT_EQ(error, kStoppedAnswering);
+    EXPECT_TRUE(w.log().contains(disconnected)) << w.log().toStdString();
 
     w.f.dialogs.shown.clear();
     w.f.dialogs.errors.clear();
@@ -52,12 +47,16 @@ void unplugDuring(const char *button, const QString &success) {
 } // namespace
 
 TEST(UsbUnplug, DuringADownloadThenTheNextCommandWorks) {
-    unplugDuring("DownloadWebPagesButton",
-                 QStringLiteral("Download complete\rFile size: 131000 bytes"));
+    // Report 300 is the 298th data report: the module takes it and is gone.
+    unplugDuring(
+        "DownloadWebPagesButton", QStringLiteral("Download complete\rFile size: 131000 bytes"),
+        QStringLiteral("Download Web Pages: the module was disconnected after report 300 (w)"));
 }
 
 TEST(UsbUnplug, DuringAWriteThenTheNextCommandWorks) {
-    unplugDuring("WriteButton", QStringLiteral("Download Complete"));
+    unplugDuring(
+        "WriteButton", QStringLiteral("Download Complete"),
+        QStringLiteral("Write To TALVORN: the module was disconnected after report 4 (D)"));
 }
 
 // Revision 0001: the window refuses the module and the module receives nothing.
@@ -67,7 +66,7 @@ TEST(UsbProgramMode, RefusesTheModuleAndSendsItNothing) {
     w.f.click("ReadButton");
     ASSERT_TRUE(w.waitForBox());
     EXPECT_EQ(w.f.dialogs.shown, QStringList{"error:TALVORN is in Program Mode"});
-    w.waitFor([] { return false; }, 1000); // a report on its way would reach the module meanwhile
+    w.waitFor([] { return false; }, 1000); // a report on its way would arrive meanwhile
     EXPECT_EQ(UsbEnvironment::transcriptLines(), QStringList());
 }
 

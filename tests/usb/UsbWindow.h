@@ -2,17 +2,17 @@
 
 #include "UsbTestImage.h"
 #include "device/HidapiBus.h"
+#include "support/EventWait.h"
 #include "support/WindowFixture.h"
 #include "webimage/ProcessStarter.h"
 #include "webimage/WebImageBuild.h"
 
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
-#include <QTimer>
+
+#include <functional>
 
 namespace talvorn::test {
 
@@ -20,7 +20,6 @@ namespace talvorn::test {
 // under a second there, the largest download about ten seconds.
 inline constexpr int kConversationMs = 20000;
 inline constexpr int kDownloadMs = 120000;
-inline constexpr int kCheckIntervalMs = 5;
 
 // Stands in for the packer: writes the prepared image where the packer writes Pages.bin.
 class ImageWritingStarter final : public ProcessStarter {
@@ -28,12 +27,14 @@ class ImageWritingStarter final : public ProcessStarter {
     QString tempFolder;
     std::vector<std::uint8_t> image;
 
-    int startAndWait(const QString &, const QStringList &) override {
+    ProcessOutcome startAndWait(const QString &, const QStringList &) override {
         QFile file(ImageFileName(tempFolder));
+        ProcessOutcome outcome;
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return EACCES;
-        file.write(reinterpret_cast<const char *>(image.data()), qint64(image.size()));
-        return 0;
+            outcome.startError = EACCES;
+        else
+            file.write(reinterpret_cast<const char *>(image.data()), qint64(image.size()));
+        return outcome;
     }
 };
 
@@ -54,22 +55,10 @@ class UsbWindow {
         f.find<QLineEdit>("SourceDirectoryEdit")->setText(source.path());
     }
 
-    // Runs the event loop, as the application's does, until the condition holds or the
-    // time is up. QTest::qWaitFor would not do: it sleeps 10 ms between passes, so every
-    // reply would wait that long for the window's thread.
-    template <class Condition> bool waitFor(Condition condition, int timeoutMs = kConversationMs) {
-        QElapsedTimer clock;
-        clock.start();
-        QEventLoop loop;
-        QTimer check;
-        QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-            if (condition() || clock.elapsed() >= timeoutMs)
-                loop.quit();
-        });
-        check.start(kCheckIntervalMs);
-        if (!condition())
-            loop.exec();
-        return condition();
+    // Serves the event loop as the application does, so each reply is handled as soon as
+    // the reader thread hands it over.
+    bool waitFor(const std::function<bool()> &condition, int timeoutMs = kConversationMs) {
+        return waitUntil(condition, timeoutMs);
     }
 
     bool waitForBox(int timeoutMs = kConversationMs) {

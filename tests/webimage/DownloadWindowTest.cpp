@@ -74,7 +74,7 @@ TEST_F(DownloadWindow, ProgressBarStaysShownWhileTheModuleIsSilent) {
     // S, w f, then nine data reports; only the ninth is never answered.
     f.module->stopReplyingAfter(10);
     f.click("DownloadWebPagesButton");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.module->reportsReceived().size() == 11; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return f.module->reportsReceived().size() == 11; }, 5000));
     QTest::qWait(50);
     EXPECT_EQ(f.module->reportsReceived().size(), 11u);
     EXPECT_EQ(f.form->session().commsState, kDownloadChunk);
@@ -90,7 +90,7 @@ TEST_F(DownloadWindow, WrongIdentityLeavesTheBarHidden) {
     open(source.path());
     f.form->show();
     f.click("DownloadWebPagesButton");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.dialogs.errors.isEmpty(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !f.dialogs.errors.isEmpty(); }, 5000));
     EXPECT_EQ(f.form->session().commsState, kIdle);
     EXPECT_TRUE(bar()->isHidden());
     EXPECT_EQ(f.module->reportsReceived().size(), 1u);

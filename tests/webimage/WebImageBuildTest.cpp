@@ -165,4 +165,62 @@ TEST_F(BuildWebImageTest, MissingImagePassesForTheLoadToReport) {
     writeFakePacker(program.path(), QStringLiteral("exit 1"));
     EXPECT_TRUE(build());
     EXPECT_TRUE(frontend.errors.isEmpty());
+    EXPECT_EQ(frontend.log, QStringList{"MPFS2.exe ended with exit status 1"});
+}
+
+// The operands are quoted with '"': a folder name that holds one cannot reach the packer
+// whole, so it is refused before the packer runs, with the character named.
+TEST_F(BuildWebImageTest, FolderNamesWithADoubleQuoteAreRefusedBeforePacking) {
+    writeFakePacker(program.path(), QStringLiteral("exit 0"));
+    for (const char *name : {"my \"web\" pages", "\"", "end\""}) {
+        SCOPED_TRACE(name);
+        const QString folder = source.path() + QLatin1Char('/') + QString::fromUtf8(name);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        frontend.errors.clear();
+        EXPECT_FALSE(build(folder, program.path()));
+        EXPECT_EQ(frontend.errors, QStringList{QuoteInFolderText()});
+        EXPECT_TRUE(QuoteInFolderText().contains(QStringLiteral("\" (double quote)")));
+    }
+    EXPECT_EQ(starter.calls, 0);
+}
+
+// A packer that fails leaves its exit status and the start of its error output in the
+// log; the outcome of the build itself is as before (a missing image is reported by the
+// load, a valid one is used).
+TEST_F(BuildWebImageTest, APackerThatFailsLogsItsStatusAndErrorOutput) {
+    const QString image = temp.path() + QStringLiteral("/image.bin");
+    writeBytes(image, patternImage(40));
+    struct Case {
+        const char *name;
+        QString body;
+        QStringList log;
+    };
+    QStringList manyLines{QStringLiteral("MPFS2.exe ended with exit status 2")};
+    for (int i = 1; i <= kPackerErrorLines; ++i)
+        manyLines << QStringLiteral("line %1").arg(i);
+    const Case cases[] = {
+        {"success says nothing, whatever it writes", "echo chatter >&2; exit 0", {}},
+        {"exit status and error lines",
+         "printf 'MPFS2: cannot read folder\\r\\n\\nsecond line\\n' >&2; exit 3",
+         {"MPFS2.exe ended with exit status 3", "MPFS2: cannot read folder", "second line"}},
+        {"ended by a signal", "kill -9 $$", {"MPFS2.exe was ended by signal 9"}},
+        {"only the first lines",
+         "i=1; while [ $i -le 500 ]; do echo line $i >&2; i=$((i+1)); done; exit 2", manyLines},
+        {"a flood of output neither blocks nor grows the log",
+         "head -c 1000000 /dev/zero | tr '\\0' x >&2; exit 4",
+         {"MPFS2.exe ended with exit status 4", QString(ProcessOutcome::kErrorOutputLimit, 'x')}},
+        {"a valid image still counts",
+         copyingPackerBody(image, 1),
+         {"MPFS2.exe ended with exit status 1"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFakePacker(program.path(), c.body);
+        frontend.log.clear();
+        QFile::remove(ImageFileName(tempFolder()));
+        EXPECT_TRUE(build());
+        EXPECT_TRUE(frontend.errors.isEmpty());
+        EXPECT_EQ(frontend.log, c.log);
+    }
+    EXPECT_EQ(QFileInfo(ImageFileName(tempFolder())).size(), 40);
 }

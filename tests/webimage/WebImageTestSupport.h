@@ -69,7 +69,7 @@ class CountingStarter final : public ProcessStarter {
     QString lastProgram;
     QStringList lastArguments;
 
-    int startAndWait(const QString &program, const QStringList &arguments) override {
+    ProcessOutcome startAndWait(const QString &program, const QStringList &arguments) override {
         ++calls;
         lastProgram = program;
         lastArguments = arguments;

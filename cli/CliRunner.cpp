@@ -1,0 +1,627 @@
+#include "cli/CliRunner.h"
+
+#include "cli/CliOptions.h"
+#include "cli/ConfigFieldNames.h"
+#include "cli/ModuleConversation.h"
+#include "cli/ModuleList.h"
+#include "cli/ProgressBar.h"
+#include "cli/TerminalFrontend.h"
+#include "config/ConfigMapping.h"
+#include "config/PasswordTraceRedaction.h"
+#include "device/CompositeBus.h"
+#include "device/ReportTrace.h"
+#include "persist/SettingsFile.h"
+#include "persist/SettingsFileCommands.h"
+#include "sim/SimulatedBus.h"
+#include "webimage/WebImageBuild.h"
+
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <map>
+#include <memory>
+#include <optional>
+
+#ifndef TALVORN_VERSION
+#define TALVORN_VERSION "unknown"
+#endif
+
+namespace talvorn::cli {
+namespace {
+
+// A JSON configuration is a few hundred bytes; anything much larger is not one.
+constexpr qint64 kMaxJsonFileSize = 64 * 1024;
+
+QString serialText(std::uint32_t serial) {
+    return QString::number(serial);
+}
+
+class CliRun {
+  public:
+    CliRun(CliEnvironment &environment, const Options &options)
+        : env_(environment), options_(options), frontend_(environment.err) {
+        frontend_.setVerbose(options.verbosity == Verbosity::Verbose);
+    }
+
+    int run();
+
+  private:
+    // Output.
+    void say(const QString &text) {
+        if (options_.verbosity != Verbosity::Quiet)
+            env_.out(text + QLatin1Char('\n'));
+    }
+    void error(const QString &subject, const QString &message) {
+        env_.err(QStringLiteral("talvorn-cli: ") +
+                 (subject.isEmpty() ? QString() : subject + QStringLiteral(": ")) +
+                 OneLine(message) + QLatin1Char('\n'));
+    }
+    void note(const QString &message) {
+        if (options_.verbosity != Verbosity::Quiet)
+            env_.err(QStringLiteral("talvorn-cli: ") + message + QLatin1Char('\n'));
+    }
+
+    int setUpBus();
+    std::unique_ptr<ModuleConversation> conversationWith(const std::string &path);
+    int outcome(ModuleConversation &conversation, ModuleConversation::Outcome outcome,
+                const QString &device);
+
+    // Picking the module.
+    struct Pick {
+        std::string path;
+        int exit = kExitDone;
+    };
+    Pick pickModule();
+    std::vector<ModuleEntry> survey(bool identifyAll);
+    bool keepWaiting(const QDeadlineTimer &deadline, bool &announced);
+    QString wantedText() const;
+
+    int list();
+    int read();
+    int write();
+    int time();
+    int download();
+
+    // write's record: the file and the overrides, checked.
+    int loadRecordSource(ServerConfig &record, ConfigFields &fields);
+    int applySettingsAndCheck(ConfigFields &fields);
+
+    CliEnvironment &env_;
+    const Options &options_;
+    TerminalFrontend frontend_;
+
+    SimulatedBus simulated_;
+    std::unique_ptr<CompositeBus> devices_;
+    std::unique_ptr<TracingBus> tracing_;
+    HidBus *bus_ = nullptr;
+    std::map<std::string, ModuleEntry> identified_; // by path, while it stays listed
+};
+
+int CliRun::setUpBus() {
+    std::vector<HidBus *> buses;
+    if (env_.bus)
+        buses.push_back(env_.bus);
+    if (options_.simulate) {
+        // As the window's --simulate: one module, configured as from the factory.
+        simulated_.addModule()->loadFactoryConfiguration();
+        buses.push_back(&simulated_);
+    }
+    devices_ = std::make_unique<CompositeBus>(buses);
+    bus_ = devices_.get();
+    if (!options_.traceFile.isEmpty()) {
+        auto trace = std::make_shared<ReportTrace>(options_.traceFile,
+                                                   std::make_unique<PasswordTraceRedaction>());
+        if (!trace->isOpen()) {
+            error(options_.traceFile,
+                  QStringLiteral("cannot open the trace file: ") + trace->errorString());
+            return kExitFile;
+        }
+        tracing_ = std::make_unique<TracingBus>(*devices_, trace);
+        bus_ = tracing_.get();
+    }
+    return kExitDone;
+}
+
+std::unique_ptr<ModuleConversation> CliRun::conversationWith(const std::string &path) {
+    frontend_.setDevice(QString::fromStdString(path));
+    return std::make_unique<ModuleConversation>(*bus_, path, frontend_, options_.timeout);
+}
+
+int CliRun::outcome(ModuleConversation &conversation, ModuleConversation::Outcome outcome,
+                    const QString &device) {
+    switch (outcome) {
+    case ModuleConversation::Outcome::Done:
+        return kExitDone;
+    case ModuleConversation::Outcome::NotFound:
+        // The link logs why a module it found could not be opened (permissions).
+        if (!conversation.lastLogLine().isEmpty())
+            error(device, conversation.lastLogLine());
+        error(device, conversation.lastError());
+        return kExitNoModule;
+    case ModuleConversation::Outcome::ProgramMode:
+    case ModuleConversation::Outcome::Refused:
+        error(device, conversation.lastError());
+        return kExitRefused;
+    case ModuleConversation::Outcome::NoAnswer:
+        // The sequencer's log line names the conversation and the report left unanswered.
+        error(device, conversation.lastLogLine());
+        return kExitNoAnswer;
+    }
+    return kExitNoAnswer;
+}
+
+// --- picking the module -------------------------------------------------------------
+
+std::vector<ModuleEntry> CliRun::survey(bool identifyAll) {
+    std::vector<ModuleEntry> modules = ListModules(*bus_);
+    std::map<std::string, ModuleEntry> still;
+    for (ModuleEntry &module : modules) {
+        const bool wanted = identifyAll || options_.serial;
+        const auto known = identified_.find(module.path);
+        // A module is asked once while it stays listed, whatever it answered.
+        const bool asked = known != identified_.end() && known->second.mode == module.mode &&
+                           (known->second.identified || !known->second.problem.isEmpty());
+        if (asked)
+            module = known->second;
+        else if (wanted)
+            IdentifyModule(*bus_, module, options_.timeout);
+        still[module.path] = module;
+    }
+    // A module unplugged and another plugged in at the same path is asked again.
+    identified_ = std::move(still);
+    return modules;
+}
+
+bool CliRun::keepWaiting(const QDeadlineTimer &deadline, bool &announced) {
+    if (!options_.wait || deadline.hasExpired())
+        return false;
+    if (!announced) {
+        note(QStringLiteral("waiting for %1...").arg(wantedText()));
+        announced = true;
+    }
+    QEventLoop loop;
+    QTimer::singleShot(env_.pollInterval, &loop, &QEventLoop::quit);
+    loop.exec();
+    return true;
+}
+
+QString CliRun::wantedText() const {
+    if (!options_.devicePath.isEmpty())
+        return QStringLiteral("a module at %1").arg(options_.devicePath);
+    if (options_.serial)
+        return QStringLiteral("the module with serial number %1").arg(serialText(*options_.serial));
+    return QStringLiteral("a module");
+}
+
+QDeadlineTimer waitDeadline(const Options &options) {
+    if (!options.wait)
+        return QDeadlineTimer(0);
+    if (!options.waitSeconds)
+        return QDeadlineTimer(QDeadlineTimer::Forever);
+    return QDeadlineTimer(static_cast<qint64>(*options.waitSeconds * 1000));
+}
+
+QString moduleLine(const ModuleEntry &module) {
+    const QString serial =
+        module.identified ? serialText(module.serialNumber) : QStringLiteral("-");
+    QString about = module.identified ? module.appwareVersion : QStringLiteral("-");
+    if (!module.problem.isEmpty())
+        about = QStringLiteral("(") + module.problem + QLatin1Char(')');
+    return QStringLiteral("%1  %2  %3  %4  %5")
+        .arg(QString::fromStdString(module.path), RevisionText(module),
+             ModeText(module.mode).leftJustified(12), serial.leftJustified(10), about);
+}
+
+CliRun::Pick CliRun::pickModule() {
+    const QDeadlineTimer deadline = waitDeadline(options_);
+    bool announced = false;
+    do {
+        const std::vector<ModuleEntry> modules = survey(false);
+        if (!options_.devicePath.isEmpty()) {
+            for (const ModuleEntry &module : modules)
+                if (module.path == options_.devicePath.toStdString())
+                    return {module.path};
+        } else if (options_.serial) {
+            for (const ModuleEntry &module : modules)
+                if (module.identified && module.webServer &&
+                    module.serialNumber == *options_.serial)
+                    return {module.path};
+        } else if (modules.size() == 1) {
+            return {modules.front().path};
+        } else if (modules.size() > 1) {
+            // Never a guess: the wrong module would get another's configuration.
+            error({}, QStringLiteral("%1 modules are attached; pick one with --device PATH or "
+                                     "--serial NUMBER:")
+                          .arg(modules.size()));
+            for (const ModuleEntry &module : survey(true))
+                env_.err(QStringLiteral("  ") + moduleLine(module) + QLatin1Char('\n'));
+            return {{}, kExitNoModule};
+        }
+    } while (keepWaiting(deadline, announced));
+
+    QString message = QStringLiteral("Cannot find TALVORN");
+    if (!options_.devicePath.isEmpty())
+        message = QStringLiteral("Cannot find TALVORN at %1").arg(options_.devicePath);
+    else if (options_.serial)
+        message = QStringLiteral("Cannot find TALVORN with serial number %1")
+                      .arg(serialText(*options_.serial));
+    if (options_.wait && options_.waitSeconds)
+        message += QStringLiteral(" within %1 s").arg(*options_.waitSeconds);
+    error({}, message);
+    return {{}, kExitNoModule};
+}
+
+// --- commands ---------------------------------------------------------------------------
+
+int CliRun::list() {
+    const QDeadlineTimer deadline = waitDeadline(options_);
+    bool announced = false;
+    std::vector<ModuleEntry> shown;
+    do {
+        shown.clear();
+        for (const ModuleEntry &module : survey(true)) {
+            if (!options_.devicePath.isEmpty() && module.path != options_.devicePath.toStdString())
+                continue;
+            if (options_.serial && !(module.identified && module.serialNumber == *options_.serial))
+                continue;
+            shown.push_back(module);
+        }
+    } while (shown.empty() && keepWaiting(deadline, announced));
+
+    if (options_.json) {
+        QByteArray text = "[";
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            const ModuleEntry &module = shown[i];
+            std::vector<JsonMember> members{
+                {QStringLiteral("device"), QString::fromStdString(module.path)},
+                {QStringLiteral("revision"), RevisionText(module)},
+                {QStringLiteral("state"), ModeText(module.mode)},
+                {QStringLiteral("serial"),
+                 module.identified ? QJsonValue(qint64(module.serialNumber)) : QJsonValue()},
+                {QStringLiteral("appware"),
+                 module.identified ? QJsonValue(module.appwareVersion) : QJsonValue()},
+            };
+            if (!module.problem.isEmpty())
+                members.push_back({QStringLiteral("problem"), module.problem});
+            QByteArray object = OrderedJson(members);
+            object.chop(1); // the object's own line end
+            object.replace("\n", "\n  ");
+            text += (i ? ",\n  " : "\n  ") + object;
+        }
+        text += shown.empty() ? "]\n" : "\n]\n";
+        env_.out(QString::fromUtf8(text));
+    } else if (!shown.empty()) {
+        // Columns for awk: DEVICE REVISION STATE SERIAL, then the appware version.
+        int width = 6;
+        for (const ModuleEntry &module : shown)
+            width = std::max(width, int(module.path.size()));
+        env_.out(QStringLiteral("%1  REVISION  STATE         SERIAL      APPWARE\n")
+                     .arg(QStringLiteral("DEVICE").leftJustified(width)));
+        for (ModuleEntry module : shown) {
+            QString line = moduleLine(module);
+            line.replace(0, qsizetype(module.path.size()),
+                         QString::fromStdString(module.path).leftJustified(width));
+            line.replace(QStringLiteral("  ") + RevisionText(module) + QStringLiteral("  "),
+                         QStringLiteral("  ") + RevisionText(module).leftJustified(8) +
+                             QStringLiteral("  "));
+            env_.out(line + QLatin1Char('\n'));
+        }
+    }
+    if (shown.empty()) {
+        error({}, options_.devicePath.isEmpty() && !options_.serial
+                      ? QStringLiteral("Cannot find TALVORN")
+                      : QStringLiteral("Cannot find TALVORN: no module is %1")
+                            .arg(options_.serial ? QStringLiteral("of that serial number")
+                                                 : QStringLiteral("at that path")));
+        return kExitNoModule;
+    }
+    return kExitDone;
+}
+
+int CliRun::read() {
+    const Pick pick = pickModule();
+    if (pick.exit != kExitDone)
+        return pick.exit;
+    const QString device = QString::fromStdString(pick.path);
+    const auto conversation = conversationWith(pick.path);
+    if (const int exit = outcome(*conversation, conversation->run(kReadStart), device))
+        return exit;
+
+    if (!options_.outputFile.isEmpty()) {
+        const FileWriteResult written =
+            WriteSettingsFile(options_.outputFile, conversation->config.bytes());
+        if (!written.ok) {
+            error(options_.outputFile,
+                  SettingsFileText::kCannotSave + QLatin1Char(' ') + written.reason);
+            return kExitFile;
+        }
+    }
+
+    const ConfigFields fields = ConfigToForm(conversation->config);
+    const IdentityReply identity = conversation->identity.value_or(IdentityReply{});
+    const std::uint32_t serial = static_cast<std::uint32_t>(identity.serialNumber);
+    if (options_.json) {
+        std::vector<JsonMember> members{
+            {QStringLiteral("device"), device},
+            {QStringLiteral("appware"), identity.appwareVersion},
+            {QStringLiteral("serial"), qint64(serial)},
+            {QStringLiteral("mac"), frontend_.mac},
+        };
+        for (JsonMember &member : ConfigJsonMembers(fields))
+            members.push_back(std::move(member));
+        env_.out(QString::fromUtf8(OrderedJson(members)));
+        return kExitDone;
+    }
+    std::vector<std::pair<QString, QString>> lines{
+        {QStringLiteral("device"), device},
+        {QStringLiteral("appware"), identity.appwareVersion},
+        {QStringLiteral("serial"), serialText(serial)},
+        {QStringLiteral("mac"), frontend_.mac},
+    };
+    for (auto &line : ConfigFieldTexts(fields))
+        lines.push_back(std::move(line));
+    qsizetype width = 0;
+    for (const auto &line : lines)
+        width = std::max(width, line.first.size());
+    QString text;
+    for (const auto &[name, value] : lines)
+        text += name.leftJustified(width + 2) + value + QLatin1Char('\n');
+    env_.out(text);
+    return kExitDone;
+}
+
+int CliRun::loadRecordSource(ServerConfig &record, ConfigFields &fields) {
+    SetConfigDefaults(record);
+    const QString &file = options_.inputFile;
+    if (file.isEmpty()) {
+        fields = ConfigToForm(record);
+        return kExitDone;
+    }
+    if (file.endsWith(QLatin1String(".json"), Qt::CaseInsensitive)) {
+        QFile json(file);
+        if (!json.open(QIODevice::ReadOnly)) {
+            error(file, SettingsFileText::kErrorOpening + QLatin1Char(' ') + json.errorString());
+            return kExitFile;
+        }
+        if (json.size() > kMaxJsonFileSize) {
+            error(file,
+                  QStringLiteral("too large for a configuration (%1 bytes)").arg(json.size()));
+            return kExitFile;
+        }
+        QJsonParseError parseError;
+        const QJsonDocument document = QJsonDocument::fromJson(json.readAll(), &parseError);
+        if (parseError.error != QJsonParseError::NoError) {
+            error(file, QStringLiteral("not valid JSON: %1 at byte %2")
+                            .arg(parseError.errorString())
+                            .arg(parseError.offset));
+            return kExitFile;
+        }
+        if (!document.isObject()) {
+            error(file, QStringLiteral("not a JSON object as 'read --json' prints it"));
+            return kExitFile;
+        }
+        fields = ConfigToForm(record);
+        if (const QString problem = ApplyConfigJson(fields, document.object());
+            !problem.isEmpty()) {
+            error(file, problem);
+            return kExitFile;
+        }
+        return kExitDone;
+    }
+    switch (ReadSettingsFile(file, record.bytes())) {
+    case SettingsFileLoad::Loaded:
+        fields = ConfigToForm(record);
+        return kExitDone;
+    case SettingsFileLoad::WrongTag:
+        error(file, SettingsFileText::kIncompatible);
+        return kExitFile;
+    case SettingsFileLoad::LaterFormat:
+        error(file, SettingsFileText::kLaterFormat);
+        return kExitFile;
+    case SettingsFileLoad::CannotRead:
+        break;
+    }
+    error(file, SettingsFileText::kErrorOpening);
+    return kExitFile;
+}
+
+int CliRun::applySettingsAndCheck(ConfigFields &fields) {
+    for (const QString &setting : options_.settings) {
+        if (const QString problem = ApplyFieldSetting(fields, setting); !problem.isEmpty()) {
+            error({}, problem);
+            return kExitUsage;
+        }
+    }
+    const QStringList problems = CheckFieldsForWrite(fields);
+    if (problems.isEmpty())
+        return kExitDone;
+    // The window's lines, then its box; nothing has been sent.
+    for (const QString &problem : problems)
+        error({}, problem);
+    error({}, QStringLiteral("There are errors"));
+    return kExitUsage;
+}
+
+int CliRun::write() {
+    // Everything that can be checked is checked before the module is touched. Without a
+    // file the checks run on the defaults first (a bad value is bad whatever the module
+    // holds) and again once the module's configuration is in.
+    ServerConfig record;
+    ConfigFields fields;
+    if (const int exit = loadRecordSource(record, fields))
+        return exit;
+    if (const int exit = applySettingsAndCheck(fields))
+        return exit;
+
+    const Pick pick = pickModule();
+    if (pick.exit != kExitDone)
+        return pick.exit;
+    const QString device = QString::fromStdString(pick.path);
+    const auto conversation = conversationWith(pick.path);
+    if (options_.inputFile.isEmpty()) {
+        if (const int exit = outcome(*conversation, conversation->run(kReadStart), device))
+            return exit;
+        record = conversation->config;
+        fields = ConfigToForm(record);
+        if (const int exit = applySettingsAndCheck(fields))
+            return exit;
+    }
+    // Cannot throw: every address text has passed the same parse.
+    FormToConfig(fields, record);
+    conversation->config = record;
+    if (const int exit = outcome(*conversation, conversation->run(kWriteStart), device))
+        return exit;
+    const std::uint32_t serial =
+        static_cast<std::uint32_t>(conversation->identity.value_or(IdentityReply{}).serialNumber);
+    say(QStringLiteral("Wrote the configuration to %1 (serial number %2)")
+            .arg(device, serialText(serial)));
+    if (!options_.verify)
+        return kExitDone;
+
+    if (const int exit = outcome(*conversation, conversation->run(kReadStart), device))
+        return exit;
+    const auto wanted = ConfigFieldTexts(ConfigToForm(record));
+    const auto found = ConfigFieldTexts(ConfigToForm(conversation->config));
+    int differences = 0;
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        if (wanted[i].second == found[i].second)
+            continue;
+        ++differences;
+        error(device, QStringLiteral("verify: %1 reads back as '%2', written '%3'")
+                          .arg(wanted[i].first, found[i].second, wanted[i].second));
+    }
+    if (differences)
+        return kExitRefused;
+    say(QStringLiteral("Verified: every field reads back as written"));
+    return kExitDone;
+}
+
+int CliRun::time() {
+    const Pick pick = pickModule();
+    if (pick.exit != kExitDone)
+        return pick.exit;
+    const QString device = QString::fromStdString(pick.path);
+    const auto conversation = conversationWith(pick.path);
+    if (options_.at) {
+        const QDateTime at = *options_.at;
+        conversation->clock = [at] { return at; };
+    } else {
+        conversation->clock = env_.now;
+    }
+    const std::uint32_t first =
+        options_.command == Command::TimeSet ? kClockSetStart : kClockReadStart;
+    if (const int exit = outcome(*conversation, conversation->run(first), device))
+        return exit;
+    if (!conversation->moduleTime) {
+        error(device, QStringLiteral("no clock in the module's reply"));
+        return kExitRefused;
+    }
+    const ModuleTime &clock = *conversation->moduleTime;
+    env_.out(QDateTime(clock.date, clock.time).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
+             QLatin1Char('\n'));
+    return kExitDone;
+}
+
+int CliRun::download() {
+    // The image is built, loaded and checked whole before any module is touched.
+    WebImage image;
+    QString source = options_.imageFile;
+    if (!options_.folder.isEmpty()) {
+        source = options_.folder;
+        // A folder of this run's own: the system's temporary folder is shared.
+        QTemporaryDir work(env_.tempFolder + QStringLiteral("talvorn-cli-XXXXXX"));
+        if (!work.isValid()) {
+            error(env_.tempFolder,
+                  QStringLiteral("cannot make a working folder: ") + work.errorString());
+            return kExitFile;
+        }
+        const QString tempFolder = work.path() + QLatin1Char('/');
+        ProcessStarter &starter =
+            env_.processStarter ? *env_.processStarter : systemProcessStarter();
+        if (!BuildWebImage({options_.folder, env_.programFolder, tempFolder}, starter, frontend_) ||
+            !LoadWebImage(ImageFileName(tempFolder), image, frontend_)) {
+            error(source, frontend_.errors.value(frontend_.errors.size() - 1));
+            return kExitFile;
+        }
+    } else if (!LoadWebImage(options_.imageFile, image, frontend_)) {
+        error(source, frontend_.errors.value(frontend_.errors.size() - 1));
+        return kExitFile;
+    }
+
+    const Pick pick = pickModule();
+    if (pick.exit != kExitDone)
+        return pick.exit;
+    const QString device = QString::fromStdString(pick.path);
+    const auto conversation = conversationWith(pick.path);
+    conversation->image = std::move(image);
+    const std::int32_t size = conversation->image.size();
+
+    std::optional<ProgressBar> bar;
+    if (env_.errIsTerminal && options_.verbosity != Verbosity::Quiet) {
+        bar.emplace(env_.err);
+        Session &session = conversation->session();
+        frontend_.setProgress(
+            &*bar, [&session] { return std::int64_t(session.byteIndex); }, size);
+    }
+    const ModuleConversation::Outcome result = conversation->run(kDownloadStart);
+    frontend_.setProgress(nullptr, {}, 0);
+    if (const int exit = outcome(*conversation, result, device))
+        return exit;
+    const std::uint32_t serial =
+        static_cast<std::uint32_t>(conversation->identity.value_or(IdentityReply{}).serialNumber);
+    say(QStringLiteral("Downloaded %1 bytes to %2 (serial number %3)")
+            .arg(size)
+            .arg(device, serialText(serial)));
+    return kExitDone;
+}
+
+int CliRun::run() {
+    if (const int exit = setUpBus())
+        return exit;
+    switch (options_.command) {
+    case Command::List:
+        return list();
+    case Command::Read:
+        return read();
+    case Command::Write:
+        return write();
+    case Command::TimeRead:
+    case Command::TimeSet:
+        return time();
+    case Command::Download:
+        return download();
+    case Command::Help:
+    case Command::None:
+        break;
+    }
+    return kExitUsage;
+}
+
+} // namespace
+
+int RunCli(const QStringList &arguments, CliEnvironment &environment) {
+    const ParsedCommandLine parsed = ParseCommandLine(arguments);
+    if (!parsed.error.isEmpty()) {
+        environment.err(QStringLiteral("talvorn-cli: ") + parsed.error +
+                        QStringLiteral("\nTry 'talvorn-cli --help'.\n"));
+        return kExitUsage;
+    }
+    const Options &options = parsed.options;
+    if (options.command == Command::Help) {
+        environment.out(HelpText(options.helpFor));
+        return kExitDone;
+    }
+    if (options.version) {
+        environment.out(QStringLiteral("talvorn-cli " TALVORN_VERSION "\n"));
+        return kExitDone;
+    }
+    CliRun run(environment, options);
+    return run.run();
+}
+
+} // namespace talvorn::cli

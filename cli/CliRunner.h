@@ -1,0 +1,35 @@
+#pragma once
+
+#include "device/HidBus.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+
+namespace talvorn {
+class ProcessStarter;
+}
+
+namespace talvorn::cli {
+
+// Everything that differs between the installed program and its tests.
+struct CliEnvironment {
+    HidBus *bus = nullptr; // the machine's devices; --simulate adds a module beside them
+    QString programFolder; // where the packer MPFS2.exe sits, without a trailing separator
+    QString tempFolder;    // the system's temporary folder, ending in a separator
+    std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+    ProcessStarter *processStarter = nullptr;    // none: the system's
+    std::function<void(const QString &)> out;    // standard output
+    std::function<void(const QString &)> err;    // standard error
+    bool errIsTerminal = false;                  // a progress bar only on a terminal
+    std::chrono::milliseconds pollInterval{200}; // how often --wait looks for a module
+};
+
+// Runs one command line (the arguments after the program name) and returns the exit
+// status. Needs a QCoreApplication; runs the conversations in its event loop.
+int RunCli(const QStringList &arguments, CliEnvironment &environment);
+
+} // namespace talvorn::cli

@@ -1,0 +1,241 @@
+#include "cli/ConfigFieldNames.h"
+
+#include "config/ConfigMapping.h"
+#include "config/ConfigValidation.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <array>
+
+namespace talvorn::cli {
+namespace {
+
+enum class Kind { Address, Text, Flag, Port };
+
+// The port range the window's spin edit admits.
+constexpr int kMinPort = 1;
+constexpr int kMaxPort = 65534;
+
+struct Field {
+    const char *name;
+    Kind kind;
+    std::array<QString, 4> ConfigFields::*address = nullptr;
+    QString ConfigFields::*text = nullptr;
+    bool ConfigFields::*flag = nullptr;
+};
+
+const std::array<Field, 11> &fieldTable() {
+    static const std::array<Field, 11> table = {{
+        {"ip", Kind::Address, &ConfigFields::ipAddr},
+        {"gateway", Kind::Address, &ConfigFields::gateWayAddr},
+        {"submask", Kind::Address, &ConfigFields::subMaskAddr},
+        {"device-name", Kind::Text, nullptr, &ConfigFields::deviceName},
+        {"ethernet-name", Kind::Text, nullptr, &ConfigFields::ethernetName},
+        {"http-port", Kind::Port},
+        {"user-name", Kind::Text, nullptr, &ConfigFields::httpUserName},
+        {"password", Kind::Text, nullptr, &ConfigFields::httpPassword},
+        {"dhcp", Kind::Flag, nullptr, nullptr, &ConfigFields::dhcpEnable},
+        {"protected-password", Kind::Flag, nullptr, nullptr,
+         &ConfigFields::protectedServerPassword},
+        {"all-password", Kind::Flag, nullptr, nullptr, &ConfigFields::allServerPassword},
+    }};
+    return table;
+}
+
+const Field *findField(const QString &name) {
+    for (const Field &field : fieldTable())
+        if (name == QLatin1String(field.name))
+            return &field;
+    return nullptr;
+}
+
+QString unknownField(const QString &name) {
+    return QStringLiteral("unknown field '%1'; the fields are %2")
+        .arg(name, ConfigFieldNames().join(QStringLiteral(", ")));
+}
+
+QString addressText(const std::array<QString, 4> &octets) {
+    return QStringList(octets.begin(), octets.end()).join(QLatin1Char('.'));
+}
+
+std::optional<bool> flagValue(const QString &text) {
+    const QString value = text.trimmed().toLower();
+    for (const char *yes : {"on", "yes", "true", "1"})
+        if (value == QLatin1String(yes))
+            return true;
+    for (const char *no : {"off", "no", "false", "0"})
+        if (value == QLatin1String(no))
+            return false;
+    return std::nullopt;
+}
+
+// One field from its text form, as --set gives it.
+QString applyText(ConfigFields &fields, const Field &field, const QString &value) {
+    switch (field.kind) {
+    case Kind::Address: {
+        const QStringList octets = value.split(QLatin1Char('.'));
+        if (octets.size() != 4)
+            return QStringLiteral("%1: '%2' is not four numbers with dots, as in 192.168.0.6")
+                .arg(QLatin1String(field.name), value);
+        // The texts go in as typed; the write checks say whether they are numbers.
+        for (std::size_t i = 0; i < 4; ++i)
+            (fields.*field.address)[i] = octets.at(qsizetype(i));
+        return {};
+    }
+    case Kind::Text:
+        fields.*field.text = value;
+        return {};
+    case Kind::Flag: {
+        const std::optional<bool> set = flagValue(value);
+        if (!set)
+            return QStringLiteral("%1: '%2' is not on or off")
+                .arg(QLatin1String(field.name), value);
+        fields.*field.flag = *set;
+        return {};
+    }
+    case Kind::Port: {
+        const std::optional<std::int32_t> port = ParseIntegerText(value);
+        if (!port)
+            return QStringLiteral("http-port: '%1' is not a number").arg(value);
+        fields.httpPort = *port;
+        return {};
+    }
+    }
+    return {};
+}
+
+} // namespace
+
+QStringList ConfigFieldNames() {
+    QStringList names;
+    for (const Field &field : fieldTable())
+        names << QLatin1String(field.name);
+    return names;
+}
+
+std::vector<std::pair<QString, QString>> ConfigFieldTexts(const ConfigFields &fields) {
+    std::vector<std::pair<QString, QString>> texts;
+    for (const Field &field : fieldTable()) {
+        QString value;
+        switch (field.kind) {
+        case Kind::Address:
+            value = addressText(fields.*field.address);
+            break;
+        case Kind::Text:
+            value = fields.*field.text;
+            break;
+        case Kind::Flag:
+            value = fields.*field.flag ? QStringLiteral("on") : QStringLiteral("off");
+            break;
+        case Kind::Port:
+            value = QString::number(fields.httpPort);
+            break;
+        }
+        texts.emplace_back(QLatin1String(field.name), value);
+    }
+    return texts;
+}
+
+QString ApplyFieldSetting(ConfigFields &fields, const QString &setting) {
+    const qsizetype equals = setting.indexOf(QLatin1Char('='));
+    if (equals <= 0)
+        return QStringLiteral("--set: '%1' is not FIELD=VALUE").arg(setting);
+    const QString name = setting.left(equals).trimmed();
+    const Field *field = findField(name);
+    if (!field)
+        return QStringLiteral("--set: ") + unknownField(name);
+    return applyText(fields, *field, setting.mid(equals + 1));
+}
+
+std::vector<JsonMember> ConfigJsonMembers(const ConfigFields &fields) {
+    std::vector<JsonMember> members;
+    for (const Field &field : fieldTable()) {
+        const QString key = QLatin1String(field.name);
+        switch (field.kind) {
+        case Kind::Address:
+            members.push_back({key, addressText(fields.*field.address)});
+            break;
+        case Kind::Text:
+            members.push_back({key, fields.*field.text});
+            break;
+        case Kind::Flag:
+            members.push_back({key, fields.*field.flag});
+            break;
+        case Kind::Port:
+            members.push_back({key, fields.httpPort});
+            break;
+        }
+    }
+    return members;
+}
+
+QByteArray OrderedJson(const std::vector<JsonMember> &members) {
+    // QJsonObject sorts its keys; the fields read best in the window's order.
+    QByteArray text = "{\n";
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        // A one-element array is the way to have Qt escape a single value.
+        QByteArray value =
+            QJsonDocument(QJsonArray{members[i].value}).toJson(QJsonDocument::Compact);
+        value = value.mid(1, value.size() - 2);
+        QByteArray key = QJsonDocument(QJsonArray{members[i].key}).toJson(QJsonDocument::Compact);
+        key = key.mid(1, key.size() - 2);
+        text += "  " + key + ": " + value + (i + 1 < members.size() ? ",\n" : "\n");
+    }
+    text += "}\n";
+    return text;
+}
+
+QStringList ModuleJsonKeys() {
+    return {QStringLiteral("device"), QStringLiteral("revision"), QStringLiteral("appware"),
+            QStringLiteral("serial"), QStringLiteral("mac")};
+}
+
+QString ApplyConfigJson(ConfigFields &fields, const QJsonObject &object) {
+    const QStringList moduleKeys = ModuleJsonKeys();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const QString key = it.key();
+        if (moduleKeys.contains(key))
+            continue;
+        const Field *field = findField(key);
+        if (!field)
+            return unknownField(key);
+        const QJsonValue value = it.value();
+        const QString name = QLatin1String(field->name);
+        switch (field->kind) {
+        case Kind::Address:
+        case Kind::Text:
+            if (!value.isString())
+                return QStringLiteral("%1 must be a string").arg(name);
+            if (const QString error = applyText(fields, *field, value.toString()); !error.isEmpty())
+                return error;
+            break;
+        case Kind::Flag:
+            if (!value.isBool())
+                return QStringLiteral("%1 must be true or false").arg(name);
+            fields.*field->flag = value.toBool();
+            break;
+        case Kind::Port: {
+            const double number = value.toDouble(-1);
+            if (!value.isDouble() || number != double(qint64(number)) || number < INT32_MIN ||
+                number > INT32_MAX)
+                return QStringLiteral("http-port must be a whole number");
+            fields.httpPort = static_cast<int>(number);
+            break;
+        }
+        }
+    }
+    return {};
+}
+
+QStringList CheckFieldsForWrite(const ConfigFields &fields) {
+    QStringList errors = ValidateForm(fields);
+    if (fields.httpPort < kMinPort || fields.httpPort > kMaxPort)
+        errors << QStringLiteral("Invalid HTTP Port %1: it must be %2 to %3")
+                      .arg(fields.httpPort)
+                      .arg(kMinPort)
+                      .arg(kMaxPort);
+    return errors;
+}
+
+} // namespace talvorn::cli

@@ -1,0 +1,41 @@
+#include "cli/CliRunner.h"
+#include "device/HidapiBus.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include <cstdio>
+#include <unistd.h>
+
+using namespace talvorn;
+
+namespace {
+
+void writeTo(std::FILE *stream, const QString &text) {
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("talvorn-cli"));
+
+    HidapiBus hidapi;
+    cli::CliEnvironment environment;
+    environment.bus = &hidapi;
+    // The real executable's folder, also when started through the link in bin/.
+    environment.programFolder = QCoreApplication::applicationDirPath();
+    environment.tempFolder = QDir::tempPath();
+    if (!environment.tempFolder.endsWith(QLatin1Char('/')))
+        environment.tempFolder += QLatin1Char('/');
+    environment.out = [](const QString &text) { writeTo(stdout, text); };
+    environment.err = [](const QString &text) { writeTo(stderr, text); };
+    environment.errIsTerminal = isatty(fileno(stderr)) == 1;
+
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeFirst();
+    return cli::RunCli(arguments, environment);
+}

@@ -1,0 +1,164 @@
+#include "CliTestSupport.h"
+#include "cli/CliOptions.h"
+#include "cli/ProgressBar.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+using namespace talvorn;
+using namespace talvorn::test;
+
+namespace {
+
+QString programDir() {
+    return qEnvironmentVariable("TALVORN_TEST_PROGRAM_DIR");
+}
+QString cliProgram() {
+    return programDir() + QStringLiteral("/talvorn-cli");
+}
+
+// The installed-style binary in a pipe: standard output and error kept apart.
+CliResult runProgram(const QStringList &arguments, const QString &workingFolder = {}) {
+    QProcess process;
+    process.setProgram(cliProgram());
+    process.setArguments(arguments);
+    if (!workingFolder.isEmpty())
+        process.setWorkingDirectory(workingFolder);
+    process.start();
+    CliResult result;
+    if (!process.waitForFinished(30000)) {
+        process.kill();
+        process.waitForFinished();
+        return result;
+    }
+    result.exit = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    result.err = QString::fromLocal8Bit(process.readAllStandardError());
+    return result;
+}
+
+} // namespace
+
+TEST(CliProgram, EveryCommandWorksWithTheSimulatedModule) {
+    QTemporaryDir site;
+    QFile page(site.filePath("index.htm"));
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write("<h1>TALVORN</h1>");
+    page.close();
+    struct Case {
+        QStringList arguments;
+        QString out;
+    };
+    const Case cases[] = {
+        {{"--simulate", "list"}, "sim:talvorn-0  0003      running       74565"},
+        {{"--simulate", "read", "--json"}, "\"device-name\": \"TALVORN-SIM\""},
+        {{"--simulate", "write", "--set", "device-name=Lab-3", "--verify"},
+         "Verified: every field reads back as written\n"},
+        {{"--simulate", "time", "set", "--at", "2012-06-05 10:20:30"}, "2012-06-05 10:20:3"},
+        {{"--simulate", "time", "read"}, "-"},
+        {{"--simulate", "download", site.path()}, "Downloaded "},
+        {{"--version"}, "talvorn-cli 1."},
+    };
+    for (const Case &c : cases) {
+        const CliResult result = runProgram(c.arguments);
+        EXPECT_EQ(result.exit, 0) << c.arguments.join(' ').toStdString() << "\n" << result;
+        EXPECT_TRUE(result.out.contains(c.out)) << c.arguments.join(' ').toStdString() << "\n"
+                                                << result;
+        // A pipe gets no progress bar.
+        EXPECT_FALSE(result.err.contains('%')) << result;
+    }
+}
+
+TEST(CliProgram, ProgressBarOnAPseudoTerminal) {
+    const QString script = QStandardPaths::findExecutable(QStringLiteral("script"));
+    if (script.isEmpty())
+        GTEST_SKIP() << "script not found (Debian package bsdutils)";
+    QTemporaryDir files;
+    QFile image(files.filePath("pages.bin"));
+    ASSERT_TRUE(image.open(QIODevice::WriteOnly));
+    image.write(QByteArray(20000, 'p'));
+    image.close();
+    // script runs the command on a pseudo-terminal and copies what it shows.
+    QProcess process;
+    process.start(
+        script,
+        {"-qec", cliProgram() + QStringLiteral(" --simulate download --image ") + image.fileName(),
+         "/dev/null"});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    const QString shown = QString::fromLocal8Bit(process.readAllStandardOutput());
+    EXPECT_EQ(process.exitCode(), 0) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("\r[------------------------]   0%  0/20000 bytes"))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.contains(
+        QRegularExpression("\\r\\[#{24}\\] 100%  20000/20000 bytes  [0-9.]+ kB/s  in 0:0[0-9]")))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.contains("Downloaded 20000 bytes to sim:talvorn-0")) << shown.toStdString();
+}
+
+TEST(CliProgram, ReadmeProvisioningExampleRunsAsWritten) {
+    QFile readme(QStringLiteral(TALVORN_SOURCE_DIR "/README.md"));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(readme.readAll());
+    const QRegularExpression block("<!-- provision\\.sh:[^\\n]*-->\\n```bash\\n(.*?)```",
+                                   QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch match = block.match(text);
+    ASSERT_TRUE(match.hasMatch()) << "README.md has no provision.sh block";
+
+    QTemporaryDir work;
+    QFile scriptFile(work.filePath("provision.sh"));
+    ASSERT_TRUE(scriptFile.open(QIODevice::WriteOnly));
+    scriptFile.write(match.captured(1).toUtf8());
+    scriptFile.close();
+    ASSERT_EQ(runProgram({"--simulate", "read", "-o", "lab.dat"}, work.path()).exit, 0);
+    ASSERT_TRUE(QDir(work.path()).mkdir("site"));
+    QFile page(work.filePath("site/index.htm"));
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write("<h1>Lab</h1>\n");
+    page.close();
+
+    QProcess process;
+    process.setWorkingDirectory(work.path());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("PATH", programDir() + ":" + environment.value("PATH"));
+    process.setProcessEnvironment(environment);
+    process.start("bash", {"provision.sh", "1", "--simulate"});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+    EXPECT_EQ(process.exitCode(), 0) << err.toStdString();
+    EXPECT_EQ(QString::fromLocal8Bit(process.readAllStandardOutput()), "74565\n")
+        << err.toStdString();
+}
+
+TEST(CliProgressBar, LineShowsBytesPercentRateAndTimeLeft) {
+    struct Case {
+        std::int64_t done, total;
+        double seconds;
+        bool finished;
+        const char *line;
+    };
+    const Case cases[] = {
+        {0, 131000, 0, false,
+         "[------------------------]   0%  0/131000 bytes  -- kB/s  -:-- left"},
+        {65500, 131000, 3.0, false,
+         "[############------------]  50%  65500/131000 bytes  21.8 kB/s  0:03 left"},
+        {131000, 131000, 6.25, true,
+         "[########################] 100%  131000/131000 bytes  21.0 kB/s  in 0:06"},
+        {100, 100, 0.01, true,
+         "[########################] 100%  100/100 bytes  10.0 kB/s  in 0:00"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(cli::ProgressBar::Line(c.done, c.total, c.seconds, c.finished), c.line);
+}
+
+TEST(CliOptions, SerialNumbersAndClockTexts) {
+    EXPECT_EQ(cli::ParseSerialNumber("4294967295"), 4294967295u);
+    EXPECT_EQ(cli::ParseSerialNumber("-1"), 4294967295u);
+    EXPECT_EQ(cli::ParseSerialNumber("0"), 0u);
+    EXPECT_FALSE(cli::ParseSerialNumber("4294967296"));
+    EXPECT_FALSE(cli::ParseSerialNumber("0x10"));
+    EXPECT_EQ(cli::ParseClockText("2012-06-05T10:20:30"),
+              QDateTime(QDate(2012, 6, 5), QTime(10, 20, 30)));
+    EXPECT_FALSE(cli::ParseClockText("2012-02-30 10:20:30"));
+    EXPECT_FALSE(cli::ParseClockText("2012-06-05"));
+}

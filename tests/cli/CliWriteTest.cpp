@@ -1,0 +1,245 @@
+#include "CliTestSupport.h"
+#include "config/ConfigTestSupport.h"
+#include "support/SharedTranscripts.h"
+
+#include <map>
+
+using namespace talvorn;
+using namespace talvorn::test;
+
+namespace {
+
+// read's text output as name -> value.
+std::map<QString, QString> readFields(const CliResult &result) {
+    std::map<QString, QString> fields;
+    for (const QString &line : result.out.split('\n', Qt::SkipEmptyParts)) {
+        const qsizetype gap = line.indexOf(QStringLiteral("  "));
+        fields[line.left(gap)] = line.mid(gap).trimmed();
+    }
+    return fields;
+}
+
+const char kSharedJson[] =
+    R"({"ip": "10.1.2.3", "gateway": "10.1.2.1", "submask": "255.255.0.0",
+        "device-name": "Lab-3", "ethernet-name": "LAB3", "http-port": 8080,
+        "user-name": "Ann", "password": "Secret1", "dhcp": false,
+        "protected-password": true, "all-password": false})";
+
+ConfigFields fieldsOfDat(const QString &path) {
+    ServerConfig record;
+    SetConfigDefaults(record);
+    EXPECT_EQ(ReadSettingsFile(path, record.bytes()), SettingsFileLoad::Loaded);
+    return ConfigToForm(record);
+}
+
+} // namespace
+
+// The bytes equal the window's for the same record and image: both are checked against
+// the same tables (see SharedTranscriptWindowTest).
+TEST(CliWrite, SendsTheWindowsReportsForTheSameRecord) {
+    for (const char *format : {"dat", "json"}) {
+        CliHarness h;
+        const QString file = QString::fromLatin1(format) == QLatin1String("dat")
+                                 ? h.writeDat("shared.dat", sharedWriteFields())
+                                 : h.writeText("shared.json", kSharedJson);
+        const CliResult result = h.run({"write", file});
+        ASSERT_EQ(result.exit, 0) << format << "\n" << result;
+        EXPECT_EQ(hexOf(h.module->reportsReceived()), hexOfTables(kSharedWriteReports)) << format;
+    }
+}
+
+TEST(CliDownload, SendsTheWindowsReportsForTheSameImage) {
+    CliHarness h;
+    const QString image = h.writeText("pages.bin", kSharedImage);
+    const CliResult result = h.run({"download", "--image", image});
+    ASSERT_EQ(result.exit, 0) << result;
+    EXPECT_EQ(result.out, "Downloaded 73 bytes to sim:talvorn-0 (serial number 74565)\n");
+    EXPECT_EQ(hexOf(h.module->reportsReceived()), hexOfTables(kSharedDownloadReports));
+}
+
+TEST(CliWrite, DatRoundTrip) {
+    CliHarness h;
+    ConfigFields written = sharedWriteFields();
+    written.dhcpEnable = true;
+    written.allServerPassword = true;
+    const QString in = h.writeDat("in.dat", written);
+    ASSERT_EQ(h.run({"write", in}).exit, 0);
+    const QString out = h.file("out.dat");
+    const CliResult read = h.run({"read", "-o", out});
+    ASSERT_EQ(read.exit, 0) << read;
+    EXPECT_EQ(QFileInfo(out).size(), 168);
+    ConfigFields back = fieldsOfDat(out);
+    written.disableServerPassword = back.disableServerPassword = false;
+    EXPECT_EQ(back, written);
+}
+
+TEST(CliWrite, JsonRoundTrip) {
+    CliHarness h;
+    ASSERT_EQ(h.run({"write", "--set", "ip=10.9.8.7", "--set", "device-name=Rack 4", "--set",
+                     "password=Pa\"ss\\w", "--set", "all-password=on"})
+                  .exit,
+              0);
+    const CliResult first = h.run({"read", "--json"});
+    ASSERT_EQ(first.exit, 0) << first;
+    const QString saved = h.writeText("saved.json", first.out.toUtf8());
+    // Something else in between, then the saved JSON back.
+    ASSERT_EQ(h.run({"write", h.writeDat("other.dat", ConfigToForm(defaultConfig()))}).exit, 0);
+    ASSERT_NE(h.run({"read", "--json"}).out, first.out);
+    const CliResult write = h.run({"write", saved, "--verify"});
+    ASSERT_EQ(write.exit, 0) << write;
+    EXPECT_EQ(h.run({"read", "--json"}).out, first.out);
+}
+
+TEST(CliWrite, SetChangesOneFieldOfTheModulesConfiguration) {
+    struct Case {
+        const char *setting;
+        const char *field;
+        const char *shown;
+    };
+    const Case cases[] = {
+        {"ip=10.0.0.7", "ip", "10.0.0.7"},
+        {"gateway=10.0.0.1", "gateway", "10.0.0.1"},
+        {"submask=255.0.0.0", "submask", "255.0.0.0"},
+        {"device-name=Lab-3", "device-name", "Lab-3"},
+        {"ethernet-name=LAB3", "ethernet-name", "LAB3"},
+        {"http-port=8080", "http-port", "8080"},
+        {"user-name=Ann", "user-name", "Ann"},
+        {"password=Secret1", "password", "Secret1"},
+        {"dhcp=on", "dhcp", "on"},
+        {"protected-password=yes", "protected-password", "on"},
+        {"all-password=true", "all-password", "on"},
+        {"ip=010.0.0.255", "ip", "10.0.0.255"}, // as the window: decimal, not octal
+    };
+    for (const Case &c : cases) {
+        CliHarness h;
+        const std::map<QString, QString> before = readFields(h.run({"read"}));
+        const CliResult write = h.run({"write", "--set", c.setting, "--verify"});
+        ASSERT_EQ(write.exit, 0) << c.setting << "\n" << write;
+        std::map<QString, QString> after = readFields(h.run({"read"}));
+        EXPECT_EQ(after[c.field], c.shown) << c.setting;
+        after[c.field] = before.at(c.field);
+        EXPECT_EQ(after, before) << c.setting << ": other fields changed";
+    }
+}
+
+TEST(CliWrite, BadValuesAreRefusedBeforeAnythingIsSent) {
+    struct Case {
+        QStringList arguments; // after "write FILE" unless the first is a file of its own
+        int exit;
+        const char *message;
+    };
+    const Case cases[] = {
+        {{"--set", "ip=1.2.x.4"},
+         1,
+         "talvorn-cli: Invalid IP Address\ntalvorn-cli: There are errors\n"},
+        {{"--set", "ip=1.2.3"}, 1, "ip: '1.2.3' is not four numbers with dots"},
+        {{"--set", "gateway=a.b.c.d"}, 1, "Invalid Gateway Address"},
+        {{"--set", "submask=255..0.0"}, 1, "Invalid Submask"},
+        {{"--set", "ip=10.0.0.300"}, 1, "Invalid IP Address"},
+        {{"--set", "device-name=ABCDEFGHIJKLMNOPQRSTUVWXYZ012345"},
+         1,
+         "Device Name is too long (at most 31 characters)"},
+        {{"--set", "protected-password=on", "--set", "user-name="},
+         1,
+         "Server User Name not provided"},
+        {{"--set", "all-password=on", "--set", "password="}, 1, "Server Password not provided"},
+        {{"--set", "http-port=0"}, 1, "Invalid HTTP Port 0: it must be 1 to 65534"},
+        {{"--set", "http-port=65535"}, 1, "Invalid HTTP Port 65535"},
+        {{"--set", "http-port=80x"}, 1, "http-port: '80x' is not a number"},
+        {{"--set", "dhcp=maybe"}, 1, "dhcp: 'maybe' is not on or off"},
+        {{"--set", "colour=red"}, 1, "--set: unknown field 'colour'; the fields are ip, gateway"},
+        {{"--set", "ip"}, 1, "--set: 'ip' is not FIELD=VALUE"},
+    };
+    for (const Case &c : cases) {
+        for (const bool withFile : {true, false}) {
+            CliHarness h;
+            QStringList arguments{"write"};
+            if (withFile)
+                arguments << h.writeDat("base.dat", sharedWriteFields());
+            const CliResult result = h.run(arguments + c.arguments);
+            const std::string label = (arguments + c.arguments).join(' ').toStdString();
+            EXPECT_EQ(result.exit, c.exit) << label << "\n" << result;
+            EXPECT_TRUE(result.err.contains(c.message)) << label << "\n" << result;
+            EXPECT_TRUE(h.module->reportsReceived().empty()) << label;
+        }
+    }
+}
+
+TEST(CliWrite, BadFilesAreRefusedBeforeAnythingIsSent) {
+    struct Case {
+        const char *name;
+        QByteArray content;
+        const char *message;
+    };
+    const QByteArray laterFormat = [] {
+        QByteArray bytes(168, '\0');
+        bytes[0] = 3;
+        bytes.replace(4, 18, "TALVORN Web Server");
+        return bytes;
+    }();
+    const Case cases[] = {
+        {"broken.json", R"({"ip": )", "not valid JSON"},
+        {"list.json", "[]", "not a JSON object"},
+        {"unknown.json", R"({"colour": "red"})", "unknown field 'colour'"},
+        {"port.json", R"({"http-port": "80"})", "http-port must be a whole number"},
+        {"flag.json", R"({"dhcp": "yes"})", "dhcp must be true or false"},
+        {"ip.json", R"({"ip": "1.2.3"})", "is not four numbers with dots"},
+        {"tag.dat", QByteArray(168, 'x'), "Incompatible data file."},
+        {"later.dat", laterFormat, "The file uses a later data format. Cannot load"},
+    };
+    for (const Case &c : cases) {
+        CliHarness h;
+        const QString file = h.writeText(c.name, c.content);
+        const CliResult result = h.run({"write", file});
+        EXPECT_EQ(result.exit, 4) << c.name << "\n" << result;
+        EXPECT_TRUE(result.err.startsWith("talvorn-cli: " + file + ": ")) << result;
+        EXPECT_TRUE(result.err.contains(c.message)) << c.name << "\n" << result;
+        EXPECT_TRUE(h.module->reportsReceived().empty()) << c.name;
+    }
+    CliHarness h;
+    const CliResult missing = h.run({"write", h.file("missing.dat")});
+    EXPECT_EQ(missing.exit, 4);
+    EXPECT_TRUE(missing.err.contains("missing.dat: Error Opening File.")) << missing;
+}
+
+TEST(CliWrite, ChecksTheModulesRecordAgainOnceItIsRead) {
+    // The module's own switches decide: with its protected folder password on, clearing
+    // the user name fails the window's rule only after the read.
+    CliHarness h;
+    ASSERT_EQ(h.run({"write", "--set", "protected-password=on"}).exit, 0);
+    const std::size_t sent = h.module->reportsReceived().size();
+    const CliResult result = h.run({"write", "--set", "user-name="});
+    EXPECT_EQ(result.exit, 1) << result;
+    EXPECT_TRUE(result.err.contains("Server User Name not provided")) << result;
+    // The read went out, no write.
+    const auto reports = h.module->reportsReceived();
+    for (std::size_t i = sent; i < reports.size(); ++i)
+        EXPECT_NE(reports[i][1], 'E');
+}
+
+TEST(CliWrite, VerifyReportsEachFieldThatReadsBackDifferently) {
+    // A module that keeps another device name than the one it was sent.
+    CliHarness h;
+    h.module->setResponder([](const HidReport &request) -> std::optional<HidReport> {
+        if (request[1] != kReadFirstPart || request[2] != 1)
+            return std::nullopt;
+        HidReport reply{};
+        reply[1] = kReadFirstPart;
+        const char name[] = "Other";
+        std::copy(std::begin(name), std::end(name), reply.begin() + 2);
+        return reply;
+    });
+    const CliResult result = h.run({"write", "--set", "device-name=Lab-3", "--verify"});
+    EXPECT_EQ(result.exit, 3) << result;
+    EXPECT_TRUE(result.err.contains(
+        "sim:talvorn-0: verify: device-name reads back as 'Other', written 'Lab-3'"))
+        << result;
+}
+
+TEST(CliRead, OutputFileThatCannotBeWrittenIsExitFour) {
+    CliHarness h;
+    const QString out = h.file("no/such/folder/out.dat");
+    const CliResult result = h.run({"read", "-o", out});
+    EXPECT_EQ(result.exit, 4) << result;
+    EXPECT_TRUE(result.err.startsWith("talvorn-cli: " + out + ": Cannot save file.")) << result;
+}
