@@ -79,7 +79,8 @@ void GadgetModule::run(Requests &requests) {
             }
             continue;
         }
-        // Larger than a report, so a longer transfer shows as the wrong length.
+        // Room for more than a report: what the function hands over is taken whole and
+        // judged by its length.
         std::uint8_t buffer[2 * kWireReportSize];
         const ssize_t count = ::read(fd_, buffer, sizeof buffer);
         if (count < 0) {
