@@ -33,7 +33,7 @@ QString commandName(Command command) {
     return {};
 }
 
-struct OptionSpec {
+struct OptionRule {
     QStringList names;
     bool takesValue;
     std::vector<Command> commands; // empty: every command
@@ -48,7 +48,7 @@ std::optional<double> parseSeconds(const QString &text) {
     return value;
 }
 
-std::vector<OptionSpec> optionSpecs() {
+std::vector<OptionRule> optionRules() {
     using enum Command;
     return {
         {{"--device"},
@@ -167,7 +167,7 @@ std::vector<OptionSpec> optionSpecs() {
 
 // Where an option was given, to check it against the command once that is known.
 struct GivenOption {
-    const OptionSpec *spec;
+    const OptionRule *rule;
     QString name;
     QString value;
 };
@@ -195,7 +195,7 @@ std::optional<std::uint32_t> ParseSerialNumber(const QString &text) {
 ParsedCommandLine ParseCommandLine(const QStringList &arguments) {
     ParsedCommandLine parsed;
     Options &options = parsed.options;
-    const std::vector<OptionSpec> specs = optionSpecs();
+    const std::vector<OptionRule> rules = optionRules();
     std::vector<GivenOption> given;
     QStringList positional;
     bool help = false;
@@ -233,14 +233,14 @@ ParsedCommandLine ParseCommandLine(const QStringList &arguments) {
             }
             continue;
         }
-        const OptionSpec *spec = nullptr;
-        for (const OptionSpec &candidate : specs)
+        const OptionRule *rule = nullptr;
+        for (const OptionRule &candidate : rules)
             if (candidate.names.contains(name))
-                spec = &candidate;
-        if (!spec)
+                rule = &candidate;
+        if (!rule)
             return fail(QStringLiteral("unknown option %1").arg(name));
         QString value;
-        if (spec->takesValue) {
+        if (rule->takesValue) {
             if (equals >= 0) {
                 value = argument.mid(equals + 1);
             } else if (i + 1 < arguments.size()) {
@@ -251,7 +251,7 @@ ParsedCommandLine ParseCommandLine(const QStringList &arguments) {
         } else if (equals >= 0) {
             return fail(QStringLiteral("%1 takes no value").arg(name));
         }
-        given.push_back({spec, name, value});
+        given.push_back({rule, name, value});
     }
 
     // The command: one word, two for the clock.
@@ -301,15 +301,15 @@ ParsedCommandLine ParseCommandLine(const QStringList &arguments) {
         return parsed;
     }
     for (const GivenOption &option : given) {
-        if (!option.spec->commands.empty() &&
-            std::find(option.spec->commands.begin(), option.spec->commands.end(),
-                      options.command) == option.spec->commands.end()) {
+        if (!option.rule->commands.empty() &&
+            std::find(option.rule->commands.begin(), option.rule->commands.end(),
+                      options.command) == option.rule->commands.end()) {
             if (options.command == Command::None)
                 return fail(QStringLiteral("%1 needs a command").arg(option.name));
             return fail(QStringLiteral("%1 is not an option of %2")
                             .arg(option.name, commandName(options.command)));
         }
-        if (const QString error = option.spec->apply(options, option.value); !error.isEmpty())
+        if (const QString error = option.rule->apply(options, option.value); !error.isEmpty())
             return fail(error);
     }
     if (options.version)
