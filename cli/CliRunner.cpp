@@ -37,10 +37,6 @@ namespace {
 // A JSON configuration is a few hundred bytes; anything much larger is not one.
 constexpr qint64 kMaxJsonFileSize = 64 * 1024;
 
-QString serialText(std::uint32_t serial) {
-    return QString::number(serial);
-}
-
 class CliRun {
   public:
     CliRun(CliEnvironment &environment, const Options &options)
@@ -194,7 +190,8 @@ QString CliRun::wantedText() const {
     if (!options_.devicePath.isEmpty())
         return QStringLiteral("a module at %1").arg(options_.devicePath);
     if (options_.serial)
-        return QStringLiteral("the module with serial number %1").arg(serialText(*options_.serial));
+        return QStringLiteral("the module with serial number %1")
+            .arg(QString::number(*options_.serial));
     return QStringLiteral("a module");
 }
 
@@ -206,14 +203,16 @@ QDeadlineTimer waitDeadline(const Options &options) {
     return QDeadlineTimer(static_cast<qint64>(*options.waitSeconds * 1000));
 }
 
-QString moduleLine(const ModuleEntry &module) {
+// One module as `list` shows it; the path and revision padded to their columns' widths.
+QString moduleLine(const ModuleEntry &module, int pathWidth = 0, int revisionWidth = 0) {
     const QString serial =
-        module.identified ? serialText(module.serialNumber) : QStringLiteral("-");
+        module.identified ? QString::number(module.serialNumber) : QStringLiteral("-");
     QString about = module.identified ? module.appwareVersion : QStringLiteral("-");
     if (!module.problem.isEmpty())
         about = QStringLiteral("(") + module.problem + QLatin1Char(')');
     return QStringLiteral("%1  %2  %3  %4  %5")
-        .arg(QString::fromStdString(module.path), RevisionText(module),
+        .arg(QString::fromStdString(module.path).leftJustified(pathWidth),
+             RevisionText(module).leftJustified(revisionWidth),
              ModeText(module.mode).leftJustified(12), serial.leftJustified(10), about);
 }
 
@@ -249,7 +248,7 @@ CliRun::Pick CliRun::pickModule() {
         message = QStringLiteral("Cannot find TALVORN at %1").arg(options_.devicePath);
     else if (options_.serial)
         message = QStringLiteral("Cannot find TALVORN with serial number %1")
-                      .arg(serialText(*options_.serial));
+                      .arg(QString::number(*options_.serial));
     if (options_.wait && options_.waitSeconds)
         message += QStringLiteral(" within %1 s").arg(*options_.waitSeconds);
     error({}, message);
@@ -302,15 +301,8 @@ int CliRun::list() {
             width = std::max(width, int(module.path.size()));
         env_.out(QStringLiteral("%1  REVISION  STATE         SERIAL      APPWARE\n")
                      .arg(QStringLiteral("DEVICE").leftJustified(width)));
-        for (ModuleEntry module : shown) {
-            QString line = moduleLine(module);
-            line.replace(0, qsizetype(module.path.size()),
-                         QString::fromStdString(module.path).leftJustified(width));
-            line.replace(QStringLiteral("  ") + RevisionText(module) + QStringLiteral("  "),
-                         QStringLiteral("  ") + RevisionText(module).leftJustified(8) +
-                             QStringLiteral("  "));
-            env_.out(line + QLatin1Char('\n'));
-        }
+        for (const ModuleEntry &module : shown)
+            env_.out(moduleLine(module, width, 8 /* "REVISION" */) + QLatin1Char('\n'));
     }
     if (shown.empty()) {
         error({}, options_.devicePath.isEmpty() && !options_.serial
@@ -344,7 +336,7 @@ int CliRun::read() {
 
     const ConfigFields fields = ConfigToForm(conversation->config);
     const IdentityReply identity = conversation->identity.value_or(IdentityReply{});
-    const std::uint32_t serial = static_cast<std::uint32_t>(identity.serialNumber);
+    const std::uint32_t serial = identity.serialNumber;
     if (options_.json) {
         std::vector<JsonMember> members{
             {QStringLiteral("device"), device},
@@ -360,7 +352,7 @@ int CliRun::read() {
     std::vector<std::pair<QString, QString>> lines{
         {QStringLiteral("device"), device},
         {QStringLiteral("appware"), identity.appwareVersion},
-        {QStringLiteral("serial"), serialText(serial)},
+        {QStringLiteral("serial"), QString::number(serial)},
         {QStringLiteral("mac"), frontend_.mac},
     };
     for (auto &line : ConfigFieldTexts(fields))
@@ -476,10 +468,9 @@ int CliRun::write() {
     conversation->config = record;
     if (const int exit = outcome(*conversation, conversation->run(kWriteStart), device))
         return exit;
-    const std::uint32_t serial =
-        static_cast<std::uint32_t>(conversation->identity.value_or(IdentityReply{}).serialNumber);
+    const std::uint32_t serial = conversation->identity.value_or(IdentityReply{}).serialNumber;
     say(QStringLiteral("Wrote the configuration to %1 (serial number %2)")
-            .arg(device, serialText(serial)));
+            .arg(device, QString::number(serial)));
     if (!options_.verify)
         return kExitDone;
 
@@ -572,11 +563,10 @@ int CliRun::download() {
     frontend_.setProgress(nullptr, {}, 0);
     if (const int exit = outcome(*conversation, result, device))
         return exit;
-    const std::uint32_t serial =
-        static_cast<std::uint32_t>(conversation->identity.value_or(IdentityReply{}).serialNumber);
+    const std::uint32_t serial = conversation->identity.value_or(IdentityReply{}).serialNumber;
     say(QStringLiteral("Downloaded %1 bytes to %2 (serial number %3)")
             .arg(size)
-            .arg(device, serialText(serial)));
+            .arg(device, QString::number(serial)));
     return kExitDone;
 }
 

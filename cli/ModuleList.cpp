@@ -18,14 +18,12 @@ std::optional<unsigned> revisionOf(const std::string &hardwareId) {
     return match.captured(1).toUInt(nullptr, 16);
 }
 
-// Collects what the exchange shows and says nothing.
+// Says nothing: the exchange's words are read back from the conversation.
 class SilentFrontend final : public Frontend {
   public:
-    QString lastError;
-    QString lastLogLine;
-    void addLogLine(const QString &line) override { lastLogLine = line; }
+    void addLogLine(const QString &) override {}
     void clearLog() override {}
-    void showError(const QString &text) override { lastError = text; }
+    void showError(const QString &) override {}
     void showInformation(const QString &) override {}
     void showConfigRecord() override {}
     void showMacAddress(const QString &) override {}
@@ -62,12 +60,12 @@ void IdentifyModule(HidBus &bus, ModuleEntry &entry, std::chrono::milliseconds r
     case ModuleConversation::Outcome::Done:
         break;
     case ModuleConversation::Outcome::NoAnswer:
-        entry.problem = OneLine(frontend.lastLogLine);
+        entry.problem = OneLine(conversation.lastLogLine());
         return;
     default:
         // The link's own words; a permission problem is in the log line before the box.
-        entry.problem = frontend.lastLogLine.isEmpty() ? OneLine(frontend.lastError)
-                                                       : OneLine(frontend.lastLogLine);
+        entry.problem = OneLine(conversation.lastLogLine().isEmpty() ? conversation.lastError()
+                                                                     : conversation.lastLogLine());
         return;
     }
     if (!conversation.identity) {
@@ -76,8 +74,7 @@ void IdentifyModule(HidBus &bus, ModuleEntry &entry, std::chrono::milliseconds r
     }
     entry.identified = true;
     entry.webServer = conversation.identity->isWebServer;
-    // Unsigned: the module counts its serial numbers from 0 to 2^32 - 1.
-    entry.serialNumber = static_cast<std::uint32_t>(conversation.identity->serialNumber);
+    entry.serialNumber = conversation.identity->serialNumber;
     entry.appwareVersion = conversation.identity->appwareVersion;
     if (!entry.webServer)
         entry.problem = QStringLiteral("Application is not a TALVORN Web Server");

@@ -7,12 +7,12 @@ namespace {
 
 void storeOctets(const std::array<QString, 4> &texts, std::span<std::uint8_t, 4> octets) {
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        if (!ParseIntegerText(texts[i]))
+        const std::optional<std::int32_t> value = ParseIntegerText(texts[i]);
+        if (!value)
             throw ConversionError(texts[i]);
-        const std::optional<std::uint8_t> octet = ParseOctetText(texts[i]);
-        if (!octet)
+        if (*value < 0 || *value > kOctetMax)
             throw ConversionError(texts[i], 0, kOctetMax);
-        octets[i] = *octet;
+        octets[i] = static_cast<std::uint8_t>(*value);
     }
 }
 
