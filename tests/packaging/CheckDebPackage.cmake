@@ -5,7 +5,7 @@
 #
 # cmake -DCPACK_COMMAND=... -DBUILD_DIR=... -DWORK_DIR=...
 #       -DLINKS=bin/talvorn-config>lib/talvorn-config/talvorn-config|...
-#       -DDATA_FILES=share/man/man1/talvorn-cli.1|... -DEXPECTED_FILES=a|b|c -P <this>
+#       -DDATA_FILES=share/man/man1/talvorn-cli.1.gz|... -DEXPECTED_FILES=a|b|c -P <this>
 # Paths are relative to the package's install prefix (or absolute). Prints "SKIPPED: ..."
 # when the tools are missing.
 
@@ -74,7 +74,7 @@ set(failures "")
 set(files "")
 string(REPLACE "\n" ";" lines "${listing}")
 foreach(line IN LISTS lines)
-  if(NOT line MATCHES "^([-dl])([-rwxsStT]+) +([^ ]+) +[0-9]+ +[^ ]+ +[^ ]+ +(\\./[^ ]*)( -> (.*))?$")
+  if(NOT line MATCHES "^([-dl])([-rwxsStT]+) +([^ ]+) +([0-9]+) +[^ ]+ +[^ ]+ +(\\./[^ ]*)( -> (.*))?$")
     if(NOT line STREQUAL "")
       list(APPEND failures "unreadable listing line: ${line}")
     endif()
@@ -83,8 +83,9 @@ foreach(line IN LISTS lines)
   set(type "${CMAKE_MATCH_1}")
   set(mode "${CMAKE_MATCH_2}")
   set(owner "${CMAKE_MATCH_3}")
-  set(path "${CMAKE_MATCH_4}")
-  set(target "${CMAKE_MATCH_6}")
+  set(size "${CMAKE_MATCH_4}")
+  set(path "${CMAKE_MATCH_5}")
+  set(target "${CMAKE_MATCH_7}")
   if(NOT owner STREQUAL "root/root")
     list(APPEND failures "${path} is owned by ${owner}, not root/root")
   endif()
@@ -95,6 +96,7 @@ foreach(line IN LISTS lines)
   set(type_of_${path} "${type}")
   set(mode_of_${path} "${mode}")
   set(target_of_${path} "${target}")
+  set(size_of_${path} "${size}")
 endforeach()
 
 string(REPLACE "|" ";" expected "${EXPECTED_FILES}")
@@ -153,6 +155,9 @@ foreach(path IN LISTS files)
   if(path MATCHES "\\.(rules|desktop|svg|chm)$" OR path IN_LIST data_paths)
     if(NOT "${mode_of_${path}}" STREQUAL "rw-r--r--")
       list(APPEND failures "${path} has mode ${mode_of_${path}}, expected rw-r--r--")
+    endif()
+    if("${size_of_${path}}" EQUAL 0)
+      list(APPEND failures "${path} is empty")
     endif()
   elseif(NOT "${mode_of_${path}}" STREQUAL "rwxr-xr-x")
     list(APPEND failures "${path} has mode ${mode_of_${path}}, expected rwxr-xr-x")
