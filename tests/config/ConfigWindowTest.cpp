@@ -84,7 +84,7 @@ TEST(ConfigWindow, StartUpShowsTheDefaultsAndTakesThemBackUnchanged) {
                                      "HTTPPortCSpinEdit=80"}));
     f.form->FormToConfig();
     EXPECT_EQ(hexOf(f.form->serverConfig().bytes()), hexOf(defaultConfig().bytes()));
-    EXPECT_EQ(f.form->session().commsState, kIdle);
+    EXPECT_EQ(f.form->sequencer().commsState(), kIdle);
 }
 
 TEST(ConfigWindow, WriteThroughTheReaderThread) {
@@ -173,7 +173,7 @@ TEST(ConfigWindow, TextThatIsNotAnIntegerStopsTheWriteBeforeTheModule) {
     setText(f, "IPAddr3Edit", "y");
     setText(f, "SubMaskAddr2Edit", "");
     setText(f, "DeviceNameEdit", "Changed");
-    f.form->session().commsState = kClockReply; // left over from an earlier conversation
+    f.form->sequencer().commsState() = kClockReply; // left over from an earlier conversation
 
     f.click("WriteButton");
 
@@ -182,7 +182,7 @@ TEST(ConfigWindow, TextThatIsNotAnIntegerStopsTheWriteBeforeTheModule) {
     EXPECT_TRUE(f.module->transcript().empty());
     EXPECT_FALSE(f.form->link().connected());
     EXPECT_EQ(hexOf(f.form->serverConfig().bytes()), hexOf(defaultConfig().bytes()));
-    EXPECT_EQ(f.form->session().commsState, kClockReply);
+    EXPECT_EQ(f.form->sequencer().commsState(), kClockReply);
 }
 
 TEST(ConfigWindow, WriteWithoutAModuleKeepsTheWindowsValuesInTheRecord) {
@@ -190,13 +190,13 @@ TEST(ConfigWindow, WriteWithoutAModuleKeepsTheWindowsValuesInTheRecord) {
     f.bus.clear();
     f.create();
     setText(f, "IPAddr4Edit", "77");
-    f.form->session().commsState = kReadBlock1First;
+    f.form->sequencer().commsState() = kReadBlock1First;
 
     f.click("WriteButton");
 
     EXPECT_EQ(f.dialogs.shown, QStringList{"error:Cannot find TALVORN"});
     EXPECT_EQ(f.form->serverConfig().address(ConfigAddress::IPAddr)[3], 77);
-    EXPECT_EQ(f.form->session().commsState, kReadBlock1First);
+    EXPECT_EQ(f.form->sequencer().commsState(), kReadBlock1First);
     EXPECT_TRUE(f.module->transcript().empty());
 }
 
@@ -214,7 +214,7 @@ TEST(ConfigWindow, ReadCutOffAfterBlockZeroChangesTheRecordButNotTheWindow) {
     ASSERT_TRUE(f.waitForState(kReadBlock1First));
     QTest::qWait(50);
 
-    EXPECT_EQ(f.form->session().commsState, kReadBlock1First);
+    EXPECT_EQ(f.form->sequencer().commsState(), kReadBlock1First);
     EXPECT_EQ(shown(f), before);
     EXPECT_TRUE(f.find<QLineEdit>("MACAddressEdit")->text().isEmpty());
     const ServerConfig &record = f.form->serverConfig();

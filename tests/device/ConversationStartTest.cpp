@@ -11,7 +11,7 @@ TEST(ConversationStart, ReadTimeThroughRealWindowAndReaderThread) {
     WindowFixture f;
     f.create();
     f.click("ReadTimeButton");
-    ASSERT_TRUE(f.waitForState(kClockReadStart) || f.form->session().commsState == 0);
+    ASSERT_TRUE(f.waitForState(kClockReadStart) || f.form->sequencer().commsState() == 0);
     const auto received = f.module->reportsReceived();
     ASSERT_FALSE(received.empty());
     EXPECT_EQ(received.front()[1], 'S');
