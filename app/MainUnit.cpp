@@ -101,12 +101,14 @@ void TMainForm::FormCreate() {
 }
 
 void TMainForm::ReadButtonClick() {
-    // The record is shown as soon as both blocks are in, before the MAC address is asked.
-    auto read = std::make_shared<ConfigReadConversation>(serverConfig_,
-                                                         [this](const ServerConfig &record) {
-                                                             serverConfig_ = record;
-                                                             ConfigToForm();
-                                                         });
+    // Each block lands in the record as it comes; the window shows the record once the
+    // names are in too, before the MAC address is asked for.
+    auto read = std::make_shared<ConfigReadConversation>(
+        serverConfig_, [this](const ServerConfig &record, int blockNumber) {
+            serverConfig_ = record;
+            if (blockNumber == 1)
+                ConfigToForm();
+        });
     sequencer_.Start<ConfigReadConversation>(
         std::move(read), [this](ConfigReadConversation &done, const ConversationOutcome &outcome) {
             if (!outcome.done())

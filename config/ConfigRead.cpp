@@ -60,10 +60,10 @@ QString MacAddressText(std::span<const std::uint8_t, 6> mac) {
     return text;
 }
 
-ConfigReadConversation::ConfigReadConversation(
-    const ServerConfig &record, std::function<void(const ServerConfig &)> recordReady)
+ConfigReadConversation::ConfigReadConversation(const ServerConfig &record,
+                                               BlockUnpacked blockUnpacked)
     : Conversation(kReadStart, IdentityLog::Add), record_(record),
-      recordReady_(std::move(recordReady)) {}
+      blockUnpacked_(std::move(blockUnpacked)) {}
 
 void ConfigReadConversation::keepPart(const HidReport &reply, std::size_t at) {
     std::copy_n(reply.begin() + kReadData, kReadPartSize, block_.begin() + at);
@@ -90,6 +90,8 @@ Answer ConfigReadConversation::next(const HidReport &reply, HidReport &transmit,
     case kReadBlock0Second:
         keepPart(reply, kSecondPart);
         UnpackConfigBlock(block_, 0, record_);
+        if (blockUnpacked_)
+            blockUnpacked_(record_, 0);
         transmit[1] = kReadFirstPart;
         transmit[2] = blockNumber_;
         moveTo(kReadBlock1First);
@@ -103,8 +105,8 @@ Answer ConfigReadConversation::next(const HidReport &reply, HidReport &transmit,
     case kReadBlock1Second:
         keepPart(reply, kSecondPart);
         UnpackConfigBlock(block_, 1, record_);
-        if (recordReady_)
-            recordReady_(record_);
+        if (blockUnpacked_)
+            blockUnpacked_(record_, 1);
         transmit[1] = kMacAddress;
         transmit[2] = kMacRead;
         moveTo(kReadDone);

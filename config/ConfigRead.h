@@ -30,10 +30,10 @@ class ConfigReadConversation final : public Conversation {
   public:
     using MacAddress = std::array<std::uint8_t, 6>;
 
-    // `recordReady` sees the record once both blocks are in, before the MAC address is
-    // asked for.
-    explicit ConfigReadConversation(const ServerConfig &record,
-                                    std::function<void(const ServerConfig &)> recordReady = {});
+    // `blockUnpacked` sees the record each time a block has gone into it: block 0
+    // (addresses, flags, port), then block 1 (names), before the MAC address is asked for.
+    using BlockUnpacked = std::function<void(const ServerConfig &record, int blockNumber)>;
+    explicit ConfigReadConversation(const ServerConfig &record, BlockUnpacked blockUnpacked = {});
 
     QString name() const override { return QStringLiteral("Read From TALVORN"); }
 
@@ -49,7 +49,7 @@ class ConfigReadConversation final : public Conversation {
     void keepPart(const HidReport &reply, std::size_t at);
 
     ServerConfig record_;
-    std::function<void(const ServerConfig &)> recordReady_;
+    BlockUnpacked blockUnpacked_;
     ConfigBlockBuffer block_{};
     std::uint8_t blockNumber_ = 0;
     MacAddress mac_{};

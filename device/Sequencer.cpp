@@ -35,7 +35,7 @@ Sequencer::After Sequencer::reply(const HidReport &report, int count) {
     const auto n = static_cast<std::size_t>(std::clamp(count, 0, int(kReportSize)));
     std::copy_n(report.begin(), n, receive_.begin());
 
-    Conversation *conversation = running_.get();
+    const std::shared_ptr<Conversation> conversation = running_;
     const Answer answer = conversation->answer(receive_, transmit_, frontend_);
     switch (answer.kind) {
     case Answer::Kind::Send:
@@ -62,7 +62,7 @@ Sequencer::After Sequencer::reply(const HidReport &report, int count) {
             const ConversationOutcome outcome{answer.failure, answer.message, {}};
             frontend_.showError(answer.message);
             // The box may have let another command replace this conversation.
-            if (running_.get() == conversation && completion)
+            if (running_ == conversation && completion)
                 completion(*conversation, outcome);
         }
         return After::Idle;

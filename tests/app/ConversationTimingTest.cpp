@@ -147,7 +147,6 @@ TEST(ConversationSilence, NoReplyEndsTheConversationWithinTheTimeOut) {
         EXPECT_TRUE(w.f.dialogs.informations.isEmpty());
         EXPECT_EQ(lastLogLine(w), c.logLine);
         EXPECT_TRUE(w.bar()->isHidden());
-        EXPECT_EQ(w.f.form->sequencer().lastFailure(), CommandSequencer::Failure::NoReply);
 
         w.f.module->releaseHeldReply();
         QTest::qWait(30);

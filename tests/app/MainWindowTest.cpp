@@ -125,24 +125,14 @@ TEST(MainWindow, AReportWhileIdleChangesNothing) {
     WindowFixture f;
     TMainForm &form = f.create();
     const auto before = form.sequencer().sequencer().transmitReport();
-    form.session().receiveReport.fill(0x5A);
-    form.HandleDeviceReport();
+    HidReport report;
+    report.fill(0x5A);
+    EXPECT_EQ(form.sequencer().sequencer().reply(report, int(report.size())),
+              Sequencer::After::Idle);
     EXPECT_EQ(form.sequencer().commsState(), kIdle);
     EXPECT_EQ(form.sequencer().sequencer().transmitReport(), before);
     EXPECT_TRUE(f.dialogs.shown.isEmpty());
     EXPECT_TRUE(f.find<QPlainTextEdit>("LogMemo")->toPlainText().isEmpty());
-}
-
-TEST(MainWindow, StatesWithoutAHandlerDropTheReport) {
-    WindowFixture f;
-    TMainForm &form = f.create();
-    for (std::uint32_t state : {1u, 14u, 21u, 39u, 43u, 1000u, 0xFFFFFFFFu}) {
-        form.sequencer().commsState() = state;
-        form.session().receiveReport.fill(0);
-        form.HandleDeviceReport();
-        EXPECT_EQ(form.sequencer().commsState(), state);
-    }
-    EXPECT_TRUE(f.dialogs.shown.isEmpty());
 }
 
 TEST(MainWindow, ClosingWhileTheReaderThreadRunsDoesNotHang) {

@@ -1,5 +1,6 @@
 #include "ConfigTestSupport.h"
 
+#include "clock/ClockConversation.h"
 #include "config/ConfigRead.h"
 #include "support/WindowFixture.h"
 
@@ -54,6 +55,19 @@ std::vector<HidReport> sentToModule(const SimulatedModule &module) {
 QStringList logLines(const WindowFixture &f) {
     return f.find<QPlainTextEdit>("LogMemo")->toPlainText().split(QLatin1Char('\n'),
                                                                   Qt::SkipEmptyParts);
+}
+
+// A clock read that the module answers with a letter the clock does not know: the
+// conversation rests in the clock's reply state.
+void leaveClockResting(WindowFixture &f) {
+    f.module->setResponder([](const HidReport &request) -> std::optional<HidReport> {
+        if (request[1] == kStart)
+            return identityReply();
+        return reportFrom("00 58 00*63");
+    });
+    f.click("ReadTimeButton");
+    ASSERT_TRUE(f.waitUntilSettled());
+    ASSERT_EQ(f.form->sequencer().commsState(), kClockReply);
 }
 
 } // namespace
@@ -173,14 +187,14 @@ TEST(ConfigWindow, TextThatIsNotAnIntegerStopsTheWriteBeforeTheModule) {
     setText(f, "IPAddr3Edit", "y");
     setText(f, "SubMaskAddr2Edit", "");
     setText(f, "DeviceNameEdit", "Changed");
-    f.form->sequencer().commsState() = kClockReply; // left over from an earlier conversation
+    leaveClockResting(f); // left over from an earlier conversation
+    const std::size_t exchanged = f.module->transcript().size();
 
     f.click("WriteButton");
 
     EXPECT_EQ(logLines(f), QStringList({"Invalid IP Address", "Invalid Submask"}));
     EXPECT_EQ(f.dialogs.shown, QStringList{"error:There are errors"});
-    EXPECT_TRUE(f.module->transcript().empty());
-    EXPECT_FALSE(f.form->link().connected());
+    EXPECT_EQ(f.module->transcript().size(), exchanged);
     EXPECT_EQ(hexOf(f.form->serverConfig().bytes()), hexOf(defaultConfig().bytes()));
     EXPECT_EQ(f.form->sequencer().commsState(), kClockReply);
 }
@@ -190,13 +204,12 @@ TEST(ConfigWindow, WriteWithoutAModuleKeepsTheWindowsValuesInTheRecord) {
     f.bus.clear();
     f.create();
     setText(f, "IPAddr4Edit", "77");
-    f.form->sequencer().commsState() = kReadBlock1First;
 
     f.click("WriteButton");
 
     EXPECT_EQ(f.dialogs.shown, QStringList{"error:Cannot find TALVORN"});
     EXPECT_EQ(f.form->serverConfig().address(ConfigAddress::IPAddr)[3], 77);
-    EXPECT_EQ(f.form->sequencer().commsState(), kReadBlock1First);
+    EXPECT_EQ(f.form->sequencer().commsState(), kIdle);
     EXPECT_TRUE(f.module->transcript().empty());
 }
 

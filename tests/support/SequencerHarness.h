@@ -23,11 +23,15 @@ struct SequencerHarness {
                                 onSend(report);
                         }};
     std::vector<ConversationOutcome> outcomes; // one per completion, in order
+    // Runs in each completion, after the outcome is recorded, as a result box would.
+    std::function<void(const ConversationOutcome &)> onComplete;
 
     // What the command button does once connected: the start report and the first state.
     template <class C> std::shared_ptr<C> start(std::shared_ptr<C> conversation) {
         sequencer.begin(conversation, [this](Conversation &, const ConversationOutcome &outcome) {
             outcomes.push_back(outcome);
+            if (onComplete)
+                onComplete(outcome);
         });
         return conversation;
     }

@@ -67,6 +67,11 @@ public:
             timeoutMs);
     }
 
+    // Until no conversation waits for a reply (one may rest in its state).
+    bool waitUntilSettled(int timeoutMs = 5000) {
+        return waitUntil([this] { return !form->sequencer().running(); }, timeoutMs);
+    }
+
     bool waitForState(std::uint32_t state, int timeoutMs = 5000) {
         return waitUntil([this, state] { return form->sequencer().commsState() == state; },
                          timeoutMs);

@@ -1,5 +1,6 @@
 #include "WebImageTestSupport.h"
 #include "support/WindowFixture.h"
+#include "webimage/DownloadStates.h"
 #include "webimage/WebImageBuild.h"
 
 #include <QLineEdit>
