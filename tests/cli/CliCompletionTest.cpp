@@ -111,3 +111,38 @@ TEST(ShellCompletion, HelpNamesEveryOptionOfItsCommand) {
             EXPECT_LE(line.size(), 80) << info.name.toStdString() << ": " << line.toStdString();
     }
 }
+
+// The manual page names every command, option and exit status the program has.
+TEST(CommandLineDocs, ManPageNamesEveryCommandOptionAndStatus) {
+    QString page = readText(QStringLiteral(TALVORN_SOURCE_DIR "/packaging/talvorn-cli.1"));
+    ASSERT_FALSE(page.isEmpty());
+    page.replace(QStringLiteral("\\-"), QStringLiteral("-"));
+    for (const CommandInfo &info : CommandTable())
+        EXPECT_TRUE(page.contains(QStringLiteral(".B ") + info.name))
+            << "talvorn-cli.1 lacks the command " << info.name.toStdString();
+    for (const OptionInfo &option : OptionTable())
+        for (const QString &name : option.names)
+            EXPECT_TRUE(page.contains(name)) << "talvorn-cli.1 lacks " << name.toStdString();
+    for (int status = kExitDone; status <= kExitDiffers; ++status)
+        EXPECT_TRUE(page.contains(QStringLiteral(".TP\n.B %1\n").arg(status)))
+            << "talvorn-cli.1 lacks exit status " << status;
+}
+
+// One version: the release's, in both manual pages and the guide (the window's title keeps
+// the module program's own "1.02").
+TEST(CommandLineDocs, ManPagesAndGuideNameTheRelease) {
+    const QString release = QStringLiteral(TALVORN_VERSION);
+    const std::pair<const char *, QString> pages[] = {
+        {"packaging/talvorn-cli.1", QStringLiteral("\"talvorn-config %1\"").arg(release)},
+        {"packaging/talvorn-config.1", QStringLiteral("\"talvorn-config %1\"").arg(release)},
+        {"help/index.html", QStringLiteral("release\n%1").arg(release)},
+        {"help/commandline.html", QStringLiteral("talvorn-config %1").arg(release)},
+    };
+    for (const auto &[name, text] : pages)
+        EXPECT_TRUE(readText(QStringLiteral(TALVORN_SOURCE_DIR "/") + name).contains(text))
+            << name << " does not name " << text.toStdString();
+    EXPECT_TRUE(readText(QStringLiteral(TALVORN_SOURCE_DIR "/packaging/talvorn-cli.1"))
+                    .contains(".SH SEE ALSO\n.BR talvorn-config (1)"));
+    EXPECT_TRUE(readText(QStringLiteral(TALVORN_SOURCE_DIR "/packaging/talvorn-config.1"))
+                    .contains(".SH SEE ALSO\n.BR talvorn-cli (1)"));
+}
