@@ -115,3 +115,14 @@ TEST(CliImageCommands, RefusalsNameTheFileAndTheReason) {
     }
     EXPECT_FALSE(QFileInfo::exists(h.file("out.bin")));
 }
+
+// download refuses a folder the packer would find no file in, before the module is touched.
+TEST(CliImageCommands, DownloadRefusesAFolderWithNoFiles) {
+    CliHarness h;
+    QTemporaryDir empty;
+    QDir(empty.path()).mkpath("css/old");
+    const CliResult result = h.run({"download", empty.path()});
+    EXPECT_EQ(result.exit, kExitFile) << result;
+    EXPECT_EQ(result.err, "talvorn-cli: " + empty.path() + ": Source Directory is empty\n");
+    EXPECT_TRUE(h.module->reportsReceived().empty());
+}
