@@ -95,9 +95,12 @@ QString bashOperand(OperandKind kind) {
     return {};
 }
 
-// For zsh's _arguments: a description in brackets, quoted with single quotes.
+// For zsh's _arguments: a description in brackets, quoted with single quotes. The help's
+// lines joined, up to its first "; ", so it fits beside the option.
 QString zshDescription(const QString &help) {
-    QString text = help.section(QLatin1Char('\n'), 0, 0);
+    QString text = QString(help).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    if (const qsizetype end = text.indexOf(QLatin1String("; ")); end > 0)
+        text.truncate(end);
     text.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
     for (const char *special : {"[", "]", ":"})
         text.replace(QLatin1String(special), QStringLiteral("\\") + QLatin1String(special));
