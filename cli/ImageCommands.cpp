@@ -27,10 +27,8 @@ class PackFrontend final : public Frontend {
     void clearLog() override {}
     void showError(const QString &text) override { errors << text; }
     void showInformation(const QString &) override {}
-    void showConfigRecord() override {}
-    void showMacAddress(const QString &) override {}
-    void setProgressVisible(bool) override {}
-    void setProgressPosition(int) override {}
+    void showProgress(std::int64_t, std::int64_t) override {}
+    void hideProgress() override {}
 };
 
 void error(CliEnvironment &environment, const QString &subject, const QString &message) {
