@@ -686,7 +686,9 @@ QString HelpText(Command command) {
         "  4  a file could not be read, parsed or written, or a folder holds no files\n"
         "  5  the module stopped answering\n"
         "  6  TALVORN is in use by another program\n"
-        "  7  diff: a write would change something\n");
+        "  7  diff: a write would change something\n"
+        "  130, 143  stopped by Ctrl-C (SIGINT) or SIGTERM after the current exchange;\n"
+        "     the message says what that leaves on the module\n");
 
     const bool general = command == Command::None || command == Command::Help;
     std::vector<const OptionInfo *> own;
