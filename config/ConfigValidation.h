@@ -6,6 +6,11 @@
 
 namespace talvorn {
 
+// The HTTP ports a configuration may carry: the window's spin edit offers these, and a
+// value from elsewhere (a command line, a file) is held to the same range.
+inline constexpr int kFirstHttpPort = 1;
+inline constexpr int kLastHttpPort = 65534;
+
 // The checks made before a write, in their fixed order: one line per failed rule, empty
 // when the window may be written. Each address octet must be an integer from 0 to 255; a
 // group reports once, at its first bad text. The names are required only when a password
