@@ -39,8 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             check(!setting.contains(QLatin1String("{serial}")));
             check(cli::ApplyFieldSetting(scratch, setting).isEmpty());
         }
-        const std::optional<QStringList> found = cli::PlanSettingsFor(plan, row.serial);
-        check(found && *found == row.settings);
+    }
+    // A few rows are looked up: the search is linear, and a plan is read for one module.
+    for (std::size_t r = 0; r < plan.rows.size(); r += 1 + plan.rows.size() / 8) {
+        const std::optional<QStringList> found = cli::PlanSettingsFor(plan, plan.rows[r].serial);
+        check(found && *found == plan.rows[r].settings);
     }
     return 0;
 }
