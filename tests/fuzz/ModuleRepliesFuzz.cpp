@@ -135,7 +135,7 @@ void run(std::shared_ptr<Conversation> conversation, std::span<const std::uint8_
             if (report[1] != kWebImage || report[2] != kImageData)
                 continue;
             const std::size_t n = std::min<std::size_t>(std::size_t(kImageChunkSize),
-                                                         download->image().bytes.size() - index);
+                                                        download->image().bytes.size() - index);
             check(n > 0);
             check(std::equal(report.begin() + kImageChunkOffset,
                              report.begin() + kImageChunkOffset + n,

@@ -14,9 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::size_t read = std::min<std::size_t>(size, ParamFileLayout::kReadLimit);
     const QByteArrayView bytes(data, qsizetype(read));
     const QStringList lines = SplitParamLines(bytes);
-    const auto breaks = std::count_if(data, data + read, [](std::uint8_t c) {
-        return c == '\r' || c == '\n';
-    });
+    const auto breaks =
+        std::count_if(data, data + read, [](std::uint8_t c) { return c == '\r' || c == '\n'; });
     check(lines.size() <= breaks + 1);
     check(read > 0 || lines.isEmpty());
     for (const QString &line : lines)
