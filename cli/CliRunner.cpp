@@ -611,7 +611,10 @@ int CliRun::composeFields(const RecordSource &source, const ServerConfig &base,
             error(currentDevice_,
                   QStringLiteral("the plan %1 has no row for serial number %2; nothing was "
                                  "written")
-                      .arg(options_.planFile, QString::number(*serial)));
+                      .arg(options_.planFile == QLatin1String(kStandardStream)
+                               ? QStringLiteral("on standard input")
+                               : options_.planFile,
+                           QString::number(*serial)));
             return kExitRefused;
         }
         for (const QString &setting : *row)
