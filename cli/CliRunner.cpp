@@ -522,6 +522,8 @@ int CliRun::loadRecordSource(RecordSource &source) {
             return exit;
         if (looksLikeJson(bytes)) {
             source.kind = RecordSource::Kind::Json;
+            if (bytes.startsWith("\xEF\xBB\xBF")) // a byte-order mark the parser refuses
+                bytes.remove(0, 3);
             if (bytes.size() > kMaxJsonFileSize) {
                 error(subject, QStringLiteral("too large for a configuration (over %1 bytes)")
                                    .arg(kMaxJsonFileSize));

@@ -36,7 +36,7 @@ TEST(CliWriteSources, PartialJsonKeepsTheModulesOtherFields) {
     };
     const Case cases[] = {
         {R"({"device-name": "Lab-3"})", {"--set", "device-name=Lab-3"}, {"device-name"}},
-        {R"(  {"ip": "10.1.2.3", "dhcp": true})",
+        {"\xEF\xBB\xBF  {\"ip\": \"10.1.2.3\", \"dhcp\": true}",
          {"--set", "ip=10.1.2.3", "--set", "dhcp=on"},
          {"ip", "dhcp"}},
     };
