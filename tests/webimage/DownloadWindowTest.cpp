@@ -81,8 +81,9 @@ TEST_F(DownloadWindow, ProgressBarStaysShownWhileTheModuleIsSilent) {
     EXPECT_EQ(f.module->reportsReceived().size(), 11u);
     EXPECT_EQ(f.form->sequencer().commsState(), kDownloadChunk);
     EXPECT_FALSE(bar()->isHidden());
-    // Set from the index before the ninth chunk.
-    EXPECT_EQ(bar()->value(), 8 * 32 * 100 / 1000);
+    // Set from the index before the ninth chunk, at the latest one display frame later.
+    EXPECT_TRUE(waitUntil([&] { return bar()->value() == 8 * 32 * 100 / 1000; }, 1000))
+        << bar()->value();
     EXPECT_EQ(bar()->text(), QStringLiteral("25%"));
 }
 
