@@ -8,8 +8,8 @@
 #include "device/DeviceLink.h"
 #include "device/Frontend.h"
 #include "device/Session.h"
-#include "persist/ConfigSnapshot.h"
-#include "persist/SettingsFileCommands.h"
+#include "app/ConfigSnapshot.h"
+#include "app/SettingsFileCommands.h"
 #include "webimage/WebImage.h"
 
 #include <QStringList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "device/Dialogs.h"
+#include "app/Dialogs.h"
 
 class QWidget;
 

@@ -11,7 +11,7 @@
 #include "device/CompositeBus.h"
 #include "device/ReportTrace.h"
 #include "persist/SettingsFile.h"
-#include "persist/SettingsFileCommands.h"
+#include "persist/SettingsFile.h"
 #include "sim/SimulatedBus.h"
 #include "webimage/WebImageBuild.h"
 

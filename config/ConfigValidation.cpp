@@ -2,7 +2,7 @@
 
 #include "config/ConfigBlockLayout.h"
 #include "config/ConfigMapping.h"
-#include "device/AnsiText.h"
+#include "base/AnsiText.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "config/ServerConfig.h"
 
-#include "device/AnsiText.h"
+#include "base/AnsiText.h"
 
 #include <algorithm>
 

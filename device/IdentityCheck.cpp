@@ -1,6 +1,6 @@
 #include "device/IdentityCheck.h"
 
-#include "device/AnsiText.h"
+#include "base/AnsiText.h"
 
 namespace talvorn {
 namespace {

@@ -1,8 +1,8 @@
 #include "persist/ParamFile.h"
 
-#include "device/AnsiText.h"
-#include "device/RegularFile.h"
-#include "persist/AtomicFileWrite.h"
+#include "base/AnsiText.h"
+#include "base/RegularFile.h"
+#include "base/AtomicFileWrite.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "persist/SettingsFile.h"
 
-#include "device/RegularFile.h"
+#include "base/RegularFile.h"
 
 #include <QFile>
 

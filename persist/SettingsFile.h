@@ -1,11 +1,27 @@
 #pragma once
 
-#include "persist/AtomicFileWrite.h"
+#include "base/AtomicFileWrite.h"
 #include "persist/SettingsFileCodec.h"
 
 #include <QString>
 
 namespace talvorn {
+
+// What the user sees and the log says about data files.
+namespace SettingsFileText {
+// "*" is what "*.*" means on Windows: every file, also those without a dot.
+inline const QString kFilter = QStringLiteral("Data Files (*.dat);;All Files (*)");
+inline const QString kDefaultSuffix = QStringLiteral("dat");
+inline const QString kIncompatible = QStringLiteral("Incompatible data file.");
+inline const QString kLaterFormat =
+    QStringLiteral("The file uses a later data format.\r\nCannot load");
+inline const QString kErrorOpening = QStringLiteral("Error Opening File.");
+inline const QString kCannotSave = QStringLiteral("Cannot save file.");
+inline const QString kSavedLabel = QStringLiteral("File Saved:");
+inline const QString kLoadedLabel = QStringLiteral("File Loaded:");
+inline const QString kErrorLabel = QStringLiteral("File Error:");
+} // namespace SettingsFileText
+
 
 enum class SettingsFileLoad { Loaded, CannotRead, WrongTag, LaterFormat };
 

@@ -1,6 +1,6 @@
 #include "webimage/WebImage.h"
 
-#include "device/RegularFile.h"
+#include "base/RegularFile.h"
 #include "webimage/WebImageBuild.h"
 
 #include <QFile>

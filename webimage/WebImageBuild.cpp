@@ -1,6 +1,6 @@
 #include "webimage/WebImageBuild.h"
 
-#include "device/RegularFile.h"
+#include "base/RegularFile.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -4,7 +4,7 @@
 #include "PersistTestSupport.h"
 #include "persist/ParamFile.h"
 #include "persist/SettingsFile.h"
-#include "persist/SettingsFileCommands.h"
+#include "app/SettingsFileCommands.h"
 #include "support/RecordingFrontend.h"
 #include "support/WindowFixture.h"
 #include "webimage/WebImage.h"

@@ -4,10 +4,10 @@
 // while the save reports success.
 #ifdef _WIN32
 #include "PersistTestSupport.h"
-#include "device/RegularFile.h"
+#include "base/RegularFile.h"
 #include "persist/ParamFile.h"
 #include "persist/SettingsFile.h"
-#include "persist/SettingsFileCommands.h"
+#include "app/SettingsFileCommands.h"
 #include "support/RecordingFrontend.h"
 #include "support/ScriptedDialogs.h"
 #include "webimage/WebImage.h"

@@ -1,28 +1,13 @@
 #pragma once
 
-#include "device/Dialogs.h"
+#include "app/Dialogs.h"
 #include "device/Frontend.h"
-#include "persist/ConfigSnapshot.h"
-#include "persist/SettingsFileCodec.h"
+#include "app/ConfigSnapshot.h"
+#include "persist/SettingsFile.h"
 
 #include <QString>
 
 namespace talvorn {
-
-// What the user sees and the log says about data files.
-namespace SettingsFileText {
-// "*" is what "*.*" means on Windows: every file, also those without a dot.
-inline const QString kFilter = QStringLiteral("Data Files (*.dat);;All Files (*)");
-inline const QString kDefaultSuffix = QStringLiteral("dat");
-inline const QString kIncompatible = QStringLiteral("Incompatible data file.");
-inline const QString kLaterFormat =
-    QStringLiteral("The file uses a later data format.\r\nCannot load");
-inline const QString kErrorOpening = QStringLiteral("Error Opening File.");
-inline const QString kCannotSave = QStringLiteral("Cannot save file.");
-inline const QString kSavedLabel = QStringLiteral("File Saved:");
-inline const QString kLoadedLabel = QStringLiteral("File Loaded:");
-inline const QString kErrorLabel = QStringLiteral("File Error:");
-} // namespace SettingsFileText
 
 enum class SaveOutcome { Saved, Cancelled, Failed };
 

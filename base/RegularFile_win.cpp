@@ -4,7 +4,7 @@
 // would wait for the console. What is opened is then checked on the handle: a disk file,
 // not a folder, not a pipe or a character device. A symbolic link to a plain file counts
 // as the file, as on other systems.
-#include "device/RegularFile.h"
+#include "base/RegularFile.h"
 
 #include <QDir>
 #include <QFileInfo>

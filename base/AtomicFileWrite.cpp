@@ -1,6 +1,6 @@
-#include "persist/AtomicFileWrite.h"
+#include "base/AtomicFileWrite.h"
 
-#include "device/RegularFile.h"
+#include "base/RegularFile.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -1,7 +1,7 @@
 // The POSIX side of the plain-file rule: the file is opened without waiting (a pipe
 // would block the open until a writer came) and checked on the open descriptor, so a
 // name swapped between the check and the open is caught too.
-#include "device/RegularFile.h"
+#include "base/RegularFile.h"
 
 #include <QFileInfo>
 

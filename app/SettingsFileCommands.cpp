@@ -1,4 +1,4 @@
-#include "persist/SettingsFileCommands.h"
+#include "app/SettingsFileCommands.h"
 
 #include "persist/SettingsFile.h"
 

@@ -1,5 +1,5 @@
-#include "PersistTestSupport.h"
-#include "persist/SettingsFileCommands.h"
+#include "persist/PersistTestSupport.h"
+#include "app/SettingsFileCommands.h"
 #include "persist/SettingsFile.h"
 #include "support/RecordingFrontend.h"
 #include "support/ScriptedDialogs.h"
