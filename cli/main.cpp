@@ -28,14 +28,21 @@ int main(int argc, char *argv[]) {
     environment.bus = &hidapi;
     // The real executable's folder, also when started through the link in bin/.
     environment.programFolder = QCoreApplication::applicationDirPath();
-    environment.tempFolder = QDir::tempPath();
-    if (!environment.tempFolder.endsWith(QLatin1Char('/')))
-        environment.tempFolder += QLatin1Char('/');
+    // In the system's own form: a trailing backslash on Windows.
+    environment.tempFolder = QDir::toNativeSeparators(QDir::tempPath());
+    if (!environment.tempFolder.endsWith(QDir::separator()))
+        environment.tempFolder += QDir::separator();
     environment.out = [](const QString &text) { writeTo(stdout, text); };
     environment.err = [](const QString &text) { writeTo(stderr, text); };
     environment.errIsTerminal = isatty(fileno(stderr)) == 1;
 
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
+    // Said once, before any command looks for a module.
+    const auto has = [&](const char *option) { return arguments.contains(QLatin1String(option)); };
+    const std::string note = hidapi.unavailableNote(has("--simulate"));
+    if (!note.empty() && !has("-q") && !has("--quiet"))
+        environment.err(QStringLiteral("talvorn-cli: ") + QString::fromStdString(note) +
+                        QLatin1Char('\n'));
     return cli::RunCli(arguments, environment);
 }

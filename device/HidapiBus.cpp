@@ -46,6 +46,14 @@ HidapiBus::HidapiBus() : initialised_(hid_init() == 0) {
         initFailure_ = HidapiInitFailureReason();
 }
 
+std::string HidapiBus::unavailableNote(bool simulatedListed) const {
+    if (initialised_)
+        return {};
+    return "USB HID devices cannot be used: " + initFailure_ +
+           (simulatedListed ? "; only the simulated module is listed"
+                            : "; no module can be found");
+}
+
 HidapiBus::~HidapiBus() {
     if (initialised_)
         hid_exit();

@@ -21,6 +21,9 @@ public:
     // Why the HID library could not be initialised; empty when it was. Without it no real
     // device is listed or opened.
     const std::string &initFailure() const { return initFailure_; }
+    // The one line a front end shows when the library could not be initialised (empty
+    // when it was): the reason, and what can still be used.
+    std::string unavailableNote(bool simulatedListed) const;
 
     // The text the match strings are searched in: vendor, product and release number.
     static std::string hardwareIdText(unsigned vendorId, unsigned productId, unsigned release);
