@@ -1,9 +1,11 @@
 // The Windows starter: CreateProcessW with the program's path given apart, so a folder name
 // with blanks cannot be read as another program, and the command line made of the
 // arguments joined by single blanks exactly as they are (the packer's operand string
-// carries its own quotes). A start failure is turned into the errno value the C run time
-// would give, which the image build turns into its own texts. The child's standard error
-// goes to a pipe, so the build can tell the user why the packer failed.
+// carries its own quotes). Only the program's own name is quoted, when it holds a blank:
+// unquoted, a program folder such as C:\Users\Jo Smith\... would reach the packer as two
+// words, the second taken for its first operand. A start failure is turned into the errno
+// value the C run time would give, which the image build turns into its own texts. The
+// child's standard error goes to a pipe, so the build can tell the user why it failed.
 #include "webimage/ProcessStarter.h"
 
 #include <QDir>
@@ -89,7 +91,11 @@ class WindowsProcessStarter final : public ProcessStarter {
     ProcessOutcome startAndWait(const QString &program, const QStringList &arguments) override {
         ProcessOutcome outcome;
         std::wstring path = QDir::toNativeSeparators(program).toStdWString();
-        std::wstring commandLine = arguments.join(QLatin1Char(' ')).toStdWString();
+        QStringList words = arguments;
+        if (!words.isEmpty() && !words.first().startsWith(QLatin1Char('"')) &&
+            (words.first().contains(QLatin1Char(' ')) || words.first().contains(QLatin1Char('\t'))))
+            words.first() = QLatin1Char('"') + words.first() + QLatin1Char('"');
+        std::wstring commandLine = words.join(QLatin1Char(' ')).toStdWString();
         if (qsizetype(commandLine.size()) >= kCommandLineLimit) {
             outcome.startError = E2BIG;
             return outcome;
