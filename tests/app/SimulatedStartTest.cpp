@@ -1,6 +1,8 @@
+#include "device/HidapiBus.h"
 #include "support/WindowFixture.h"
 
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSpinBox>
 
 #include <gtest/gtest.h>
@@ -27,4 +29,34 @@ TEST(SimulatedStart, ReadShowsTheFactoryConfiguration) {
         EXPECT_EQ(f.find<QLineEdit>(name)->text(), text) << name;
     EXPECT_EQ(f.find<QSpinBox>("HTTPPortCSpinEdit")->value(), 80);
     EXPECT_EQ(f.dialogs.informations, QStringList{"Read Complete"});
+}
+
+// Where the HID library cannot be initialised (Wine has no full Windows HID stack), the
+// window says why once, at start-up, and the simulated module still answers.
+TEST(SimulatedStart, AnUnavailableBusIsLoggedOnceAndTheSimulatedModuleStillAnswers) {
+    const HidapiBus real;
+    const QString note = QStringLiteral(
+        "USB HID devices cannot be used: Procedure not found; only the simulated module is listed");
+    WindowFixture f;
+    f.module->loadFactoryConfiguration();
+    f.platform.busUnavailable = note;
+    f.create();
+    auto *log = f.find<QPlainTextEdit>("LogMemo");
+    EXPECT_EQ(log->toPlainText(), note);
+    f.click("ReadButton");
+    ASSERT_TRUE(f.waitForIdle());
+    EXPECT_EQ(f.dialogs.informations, QStringList{"Read Complete"});
+    EXPECT_EQ(log->toPlainText().count(note), 1);
+
+    // The note itself: empty where the library works, the reason and what is left where not.
+    if (real.initFailure().empty())
+        EXPECT_EQ(real.unavailableNote(true), "");
+    else
+        EXPECT_EQ(real.unavailableNote(true), "USB HID devices cannot be used: " +
+                                                  real.initFailure() +
+                                                  "; only the simulated module is listed");
+
+    WindowFixture plain;
+    plain.create();
+    EXPECT_TRUE(plain.find<QPlainTextEdit>("LogMemo")->toPlainText().isEmpty());
 }
