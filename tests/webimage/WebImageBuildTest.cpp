@@ -63,6 +63,7 @@ class BuildWebImageTest : public ::testing::Test {
 };
 
 TEST_F(BuildWebImageTest, PackerReceivesProgramNameSwitchAndOneOperandString) {
+    SKIP_WITHOUT_SHELL_PACKER();
     const QString sourceFolder = source.path() + QStringLiteral("/my web pages");
     ASSERT_TRUE(QDir().mkpath(sourceFolder));
     const QString argvFile = temp.path() + QStringLiteral("/argv.txt");
@@ -89,7 +90,32 @@ TEST_F(BuildWebImageTest, PackerReceivesProgramNameSwitchAndOneOperandString) {
     EXPECT_TRUE(frontend.errors.isEmpty());
 }
 
+#ifdef _WIN32
+// Windows hands a program its command line as one text: the packer gets exactly the
+// utility's, its own name quoted only where it holds a blank (else the second half of the
+// folder name would pass for the first operand).
+TEST_F(BuildWebImageTest, PackerReceivesTheCommandLineAsOneText) {
+    const QString record = temp.path() + QStringLiteral("/command-line.txt");
+    const QString sourceFolder = source.path() + QString::fromUtf8("/my web pages \u03a9\\");
+    ASSERT_TRUE(QDir().mkpath(sourceFolder));
+    for (const QString &programFolder : {program.path(), program.path() + QStringLiteral("/Jo Smith")}) {
+        SCOPED_TRACE(programFolder.toStdString());
+        ASSERT_TRUE(QDir().mkpath(programFolder));
+        writeFakePacker(programFolder, QStringLiteral("record ") + record);
+        EXPECT_TRUE(build(sourceFolder, programFolder));
+        QFile line(record);
+        ASSERT_TRUE(line.open(QIODevice::ReadOnly));
+        const QString packer = PackerPath(programFolder);
+        const QString name = packer.contains(QLatin1Char(' ')) ? QLatin1Char('"') + packer + QLatin1Char('"') : packer;
+        EXPECT_EQ(QString::fromUtf8(line.readAll()),
+                  name + QStringLiteral(" /b ") + PackerOperands(sourceFolder, tempFolder()));
+        EXPECT_TRUE(frontend.errors.isEmpty());
+    }
+}
+#endif
+
 TEST_F(BuildWebImageTest, SourceFolderWithSpacesIsOneOperandForThePacker) {
+    SKIP_WITHOUT_SHELL_PACKER();
     const QString sourceFolder = source.path() + QStringLiteral("/web  pages here");
     ASSERT_TRUE(QDir().mkpath(sourceFolder));
     const QString seen = temp.path() + QStringLiteral("/source.txt");
@@ -102,6 +128,7 @@ TEST_F(BuildWebImageTest, SourceFolderWithSpacesIsOneOperandForThePacker) {
 }
 
 TEST_F(BuildWebImageTest, LinkToAFolderCountsAsTheFolder) {
+    SKIP_WITHOUT_SHELL_PACKER();
     const QString link = temp.path() + QStringLiteral("/linked");
     ASSERT_TRUE(QFile::link(source.path(), link));
     writeFakePacker(program.path(), QStringLiteral("exit 0"));
@@ -111,6 +138,7 @@ TEST_F(BuildWebImageTest, LinkToAFolderCountsAsTheFolder) {
 }
 
 TEST_F(BuildWebImageTest, LongPathsHaveNoFixedLimit) {
+    SKIP_WITHOUT_SHELL_PACKER();
     // Program folder and source folder well past 512 bytes.
     QString deepProgram = program.path();
     QString deepSource = source.path();
@@ -188,6 +216,7 @@ TEST_F(BuildWebImageTest, FolderNamesWithADoubleQuoteAreRefusedBeforePacking) {
 // log; the outcome of the build itself is as before (a missing image is reported by the
 // load, a valid one is used).
 TEST_F(BuildWebImageTest, APackerThatFailsLogsItsStatusAndErrorOutput) {
+    SKIP_WITHOUT_SHELL_PACKER();
     const QString image = temp.path() + QStringLiteral("/image.bin");
     writeBytes(image, patternImage(40));
     struct Case {
