@@ -44,13 +44,13 @@ inline QString shellQuoted(const QString &text) {
 }
 
 #ifdef _WIN32
-// No shell to run a script: the fake packer is test_fake_packer.exe, copied in as MPFS2.exe,
+// No shell to run a script: the fake packer is talvorn_fake_packer.exe, copied in as MPFS2.exe,
 // and its script (see tests/support/fake_packer/FakePacker.cpp) lies beside it.
 inline QString writeFakePacker(const QString &programFolder, const QString &body) {
     const QString path = programFolder + QStringLiteral("/MPFS2.exe");
     QFile::remove(path);
     if (!QFile::copy(qEnvironmentVariable("TALVORN_TEST_PROGRAM_DIR") +
-                         QStringLiteral("/test_fake_packer.exe"),
+                         QStringLiteral("/talvorn_fake_packer.exe"),
                      path))
         throw std::runtime_error("cannot copy the fake packer");
     QFile script(path + QStringLiteral(".script"));
