@@ -3,12 +3,12 @@
 #include "app/HelpViewer.h"
 #include "app/TypingLimit.h"
 #include "clock/ClockConversation.h"
+#include "clock/ModuleTime.h"
 #include "clock/SetTimeReport.h"
 #include "config/ConfigMapping.h"
 #include "config/ConfigRead.h"
 #include "config/ConfigValidation.h"
 #include "config/ConfigWrite.h"
-#include "device/IdentityCheck.h"
 #include "persist/ParamFile.h"
 #include "ui_MainForm.h"
 #include "webimage/DirectoryListBox.h"
@@ -21,7 +21,10 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QProgressBar>
 #include <QScreen>
+
+#include <algorithm>
 
 #include <type_traits>
 
@@ -34,8 +37,7 @@ static_assert(SettingsFileLayout::kRecordHTTPPort == ServerConfigLayout::kHTTPPo
 
 TMainForm::TMainForm(const Platform &platform, QWidget *parent)
     : QWidget(parent), ui_(std::make_unique<Ui::MainForm>()), platform_(platform),
-      sequencer_(*platform.bus, *this, [this] { HandleDeviceReport(); }),
-      session_(sequencer_.session()) {
+      sequencer_(*platform.bus, *this) {
     ui_->setupUi(this);
     for (QLineEdit *edit :
          {ui_->DeviceNameEdit, ui_->HTTPPasswordEdit, ui_->HTTPUserNameEdit, ui_->EthernetNameEdit})
@@ -45,6 +47,9 @@ TMainForm::TMainForm(const Platform &platform, QWidget *parent)
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     connectHandlers();
+    progressFrame_.setSingleShot(true);
+    progressFrame_.setInterval(progressFrameInterval());
+    connect(&progressFrame_, &QTimer::timeout, this, &TMainForm::repaintProgress);
     FormCreate();
     // The picker lives as long as the window and is only shown and hidden.
     selectDirectoryForm_ = new TSelectDirectoryForm(this);
@@ -84,7 +89,6 @@ void TMainForm::FormCreate() {
     ui_->AdvPageControl1->setCurrentWidget(ui_->GeneralAdvTabSheet);
     setWindowTitle(QStringLiteral("TALVORN Web Server") + QStringLiteral(" Interface Version ") +
                    QStringLiteral("1.02"));
-    session_.commsState = kIdle;
     programFolder_ = programFolderOf(platform_.programPath);
     SetConfigDefaults();
     TakeConfigSnapshot(); // the defaults count as saved
@@ -98,7 +102,23 @@ void TMainForm::FormCreate() {
         addLogLine(platform_.busUnavailable);
 }
 
-void TMainForm::ReadButtonClick() { sequencer_.StartCommand(kReadStart); }
+void TMainForm::ReadButtonClick() {
+    // Each block lands in the record as it comes; the window shows the record once the
+    // names are in too, before the MAC address is asked for.
+    auto read = std::make_shared<ConfigReadConversation>(
+        serverConfig_, [this](const ServerConfig &record, int blockNumber) {
+            serverConfig_ = record;
+            if (blockNumber == 1)
+                ConfigToForm();
+        });
+    sequencer_.Start<ConfigReadConversation>(
+        std::move(read), [this](ConfigReadConversation &done, const ConversationOutcome &outcome) {
+            if (!outcome.done())
+                return;
+            ui_->MACAddressEdit->setText(MacAddressText(done.macAddress()));
+            showInformation(QStringLiteral("Read Complete"));
+        });
+}
 
 void TMainForm::WriteButtonClick() {
     if (!ValidateForm()) {
@@ -107,7 +127,12 @@ void TMainForm::WriteButtonClick() {
     }
     // Cannot throw: every octet text has just passed the same parse.
     FormToConfig();
-    sequencer_.StartCommand(kWriteStart);
+    sequencer_.Start<ConfigWriteConversation>(
+        std::make_shared<ConfigWriteConversation>(serverConfig_),
+        [this](ConfigWriteConversation &, const ConversationOutcome &outcome) {
+            if (outcome.done())
+                showInformation(QStringLiteral("Download Complete"));
+        });
 }
 
 void TMainForm::SetTimeButtonClick() {
@@ -117,16 +142,30 @@ void TMainForm::SetTimeButtonClick() {
         showError(ClockYearOutOfRangeText(year));
         return;
     }
-    sequencer_.StartCommand(kClockSetStart);
+    startClock(std::make_shared<ClockSetConversation>([this] { return chosenClock(); }));
 }
 
-void TMainForm::ReadTimeButtonClick() { sequencer_.StartCommand(kClockReadStart); }
+void TMainForm::ReadTimeButtonClick() { startClock(std::make_shared<ClockReadConversation>()); }
+
+void TMainForm::startClock(std::shared_ptr<ClockConversation> conversation) {
+    sequencer_.Start<ClockConversation>(
+        std::move(conversation), [this](ClockConversation &done, const ConversationOutcome &) {
+            if (done.moduleTime())
+                showInformation(ModuleTimeText(*done.moduleTime()));
+        });
+}
 
 void TMainForm::DownloadWebPagesButtonClick() {
     // The image is built and checked whole before the module is touched.
     if (!BuildWebImage() || !LoadWebImage())
         return;
-    sequencer_.StartCommand(kDownloadStart);
+    sequencer_.Start<DownloadConversation>(
+        std::make_shared<DownloadConversation>(webImage_),
+        [this](DownloadConversation &done, const ConversationOutcome &outcome) {
+            if (outcome.done())
+                showInformation(QStringLiteral("Download complete\rFile size: ") +
+                                QString::number(done.bytesSent()) + QStringLiteral(" bytes"));
+        });
 }
 
 void TMainForm::UsePCTimeCheckBoxClick() {
@@ -166,43 +205,6 @@ void TMainForm::BrowseButtonClick() {
 void TMainForm::ClearButtonClick() { ui_->LogMemo->clear(); }
 
 void TMainForm::ExitButtonClick() { close(); }
-
-void TMainForm::HandleDeviceReport() {
-    switch (session_.commsState) {
-    case kDownloadStart:
-    case kDownloadFirstChunk:
-    case kDownloadChunk:
-    case kDownloadDone:
-    case kDownloadEnd:
-        HandleDownloadState(session_, webImage_);
-        break;
-    case kWriteStart:
-    case kWriteBlock0First:
-    case kWriteBlock0Second:
-    case kWriteBlock1First:
-    case kWriteBlock1Second:
-    case kWriteEnd:
-    case kWriteDone:
-        HandleConfigWriteState(session_, serverConfig_);
-        break;
-    case kReadStart:
-    case kReadBlock0First:
-    case kReadBlock0Second:
-    case kReadBlock1First:
-    case kReadBlock1Second:
-    case kReadDone:
-        HandleConfigReadState(session_, serverConfig_, configBlock_);
-        break;
-    case kClockSetStart:
-    case kClockReadStart:
-    case kClockReply:
-        HandleClockState(session_, [this] { return chosenClock(); });
-        break;
-    default:
-        // No handler: the report is dropped and the state stays.
-        break;
-    }
-}
 
 void TMainForm::SetConfigDefaults() { talvorn::SetConfigDefaults(serverConfig_); }
 
@@ -323,7 +325,8 @@ SaveOutcome TMainForm::SaveSettingsFile() {
 }
 
 void TMainForm::LoadSettingsFile() {
-    talvorn::LoadSettingsFile(*platform_.dialogs, *this, serverConfig_.bytes(), configSnapshot_);
+    talvorn::LoadSettingsFile(*platform_.dialogs, *this, serverConfig_.bytes(), configSnapshot_,
+                              [this] { ConfigToForm(); });
 }
 
 void TMainForm::TakeConfigSnapshot() { configSnapshot_.take(serverConfig_.bytes()); }
@@ -375,18 +378,37 @@ void TMainForm::showError(const QString &text) { platform_.dialogs->error(text);
 
 void TMainForm::showInformation(const QString &text) { platform_.dialogs->information(text); }
 
-void TMainForm::showConfigRecord() { ConfigToForm(); }
-
-void TMainForm::showMacAddress(const QString &text) { ui_->MACAddressEdit->setText(text); }
-
-void TMainForm::setProgressVisible(bool visible) {
-    ui_->WebPageAdvSmoothProgressBar->setVisible(visible);
+void TMainForm::showProgress(std::int64_t done, std::int64_t total) {
+    progressPercent_ = total > 0 ? static_cast<int>(done * 100 / total) : 0;
+    QProgressBar *bar = ui_->WebPageAdvSmoothProgressBar;
+    if (bar->isHidden()) {
+        bar->setValue(progressPercent_);
+        bar->setVisible(true);
+    }
+    if (!progressFrame_.isActive())
+        repaintProgress();
 }
 
-void TMainForm::setProgressPosition(int percent) {
-    // Repaint only on a change, so a long download does not flood the event loop.
-    if (ui_->WebPageAdvSmoothProgressBar->value() != percent)
-        ui_->WebPageAdvSmoothProgressBar->setValue(percent);
+void TMainForm::repaintProgress() {
+    QProgressBar *bar = ui_->WebPageAdvSmoothProgressBar;
+    if (bar->isHidden() || bar->value() == progressPercent_)
+        return;
+    bar->setValue(progressPercent_);
+    // The next change waits for the next frame.
+    progressFrame_.start();
+}
+
+void TMainForm::hideProgress() {
+    progressFrame_.stop();
+    progressPercent_ = 0;
+    ui_->WebPageAdvSmoothProgressBar->setValue(0);
+    ui_->WebPageAdvSmoothProgressBar->setVisible(false);
+}
+
+int TMainForm::progressFrameInterval() const {
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const double rate = screen && screen->refreshRate() > 1 ? screen->refreshRate() : 60.0;
+    return std::max(1, static_cast<int>(1000.0 / rate));
 }
 
 } // namespace talvorn

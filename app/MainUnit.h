@@ -1,18 +1,17 @@
 #pragma once
 
 #include "app/Platform.h"
-#include "config/ConfigBlockLayout.h"
 #include "config/ConfigFields.h"
 #include "config/ServerConfig.h"
 #include "device/CommandSequencer.h"
 #include "device/DeviceLink.h"
 #include "device/Frontend.h"
-#include "device/Session.h"
 #include "app/ConfigSnapshot.h"
 #include "app/SettingsFileCommands.h"
 #include "webimage/WebImage.h"
 
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 
 #include <array>
@@ -26,6 +25,7 @@ class QLineEdit;
 
 namespace talvorn {
 
+class ClockConversation;
 class HelpViewer;
 class TSelectDirectoryForm;
 
@@ -49,9 +49,6 @@ public:
     void UsePCTimeCheckBoxClick();
     void HelpButtonClick();
 
-    // The sequencer: one call per report received, on the window's thread.
-    void HandleDeviceReport();
-
     // The configuration record and the window: the only ways between them.
     void SetConfigDefaults();
     // Logs one line per failed check; false when the window must not be written.
@@ -73,7 +70,6 @@ public:
     // Stops the reader thread and closes the device. Runs before the window goes.
     void shutdownLink();
 
-    Session &session() { return sequencer_.session(); }
     DeviceLink &link() { return sequencer_.link(); }
     CommandSequencer &sequencer() { return sequencer_; }
     const QString &programFolder() const { return programFolder_; }
@@ -104,20 +100,22 @@ private:
     void clearLog() override;
     void showError(const QString &text) override;
     void showInformation(const QString &text) override;
-    void showConfigRecord() override;
-    void showMacAddress(const QString &text) override;
-    void setProgressVisible(bool visible) override;
-    void setProgressPosition(int percent) override;
+    void showProgress(std::int64_t done, std::int64_t total) override;
+    void hideProgress() override;
+    void repaintProgress();
+    int progressFrameInterval() const;
+    void startClock(std::shared_ptr<ClockConversation> conversation);
 
     std::unique_ptr<Ui::MainForm> ui_;
     Platform platform_;
     QString programFolder_;
     ServerConfig serverConfig_;
-    ConfigBlockBuffer configBlock_{};
     ConfigSnapshot configSnapshot_;
     QStringList paramLines_;
     CommandSequencer sequencer_;
-    Session &session_; // the sequencer's
+    // The progress bar repaints at most once a display frame, whatever the module's pace.
+    QTimer progressFrame_;
+    int progressPercent_ = 0;
     QString helpFilePath_;
     std::unique_ptr<HelpViewer> systemHelpViewer_; // when the platform brings none
     HelpViewer *helpViewer_ = nullptr;

@@ -32,7 +32,7 @@ SaveOutcome SaveSettingsFile(Dialogs &dialogs, Frontend &frontend,
 }
 
 bool LoadSettingsFile(Dialogs &dialogs, Frontend &frontend, SettingsRecordBytes &record,
-                      ConfigSnapshot &snapshot) {
+                      ConfigSnapshot &snapshot, const std::function<void()> &showRecord) {
     using namespace SettingsFileText;
     const std::optional<QString> name = dialogs.openFileName(kFilter);
     if (!name)
@@ -43,7 +43,8 @@ bool LoadSettingsFile(Dialogs &dialogs, Frontend &frontend, SettingsRecordBytes 
     switch (ReadSettingsFile(*name, loaded)) {
     case SettingsFileLoad::Loaded:
         record = loaded;
-        frontend.showConfigRecord();
+        if (showRecord)
+            showRecord();
         snapshot.take(record);
         logFile(frontend, kLoadedLabel, *name);
         return true;

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace talvorn {
 
 enum class SaveOutcome { Saved, Cancelled, Failed };
@@ -19,10 +21,10 @@ SaveOutcome SaveSettingsFile(Dialogs &dialogs, Frontend &frontend,
                              const SettingsRecordBytes &record, ConfigSnapshot &snapshot);
 
 // Asks for a file and loads it into `record`, the record the frontend shows: on success
-// the window is refreshed through showConfigRecord, the snapshot taken and "File Loaded:"
+// the window is refreshed through showRecord, the snapshot taken and "File Loaded:"
 // logged. Every refusal is reported and leaves record and snapshot untouched. True when
 // loaded.
 bool LoadSettingsFile(Dialogs &dialogs, Frontend &frontend, SettingsRecordBytes &record,
-                      ConfigSnapshot &snapshot);
+                      ConfigSnapshot &snapshot, const std::function<void()> &showRecord);
 
 } // namespace talvorn

@@ -1,6 +1,5 @@
 #include "bench/BenchSummary.h"
-#include "device/ConnectAndCheck.h"
-#include "device/IdentityCheck.h"
+#include "device/CommandSequencer.h"
 #include "sim/SimulatedBus.h"
 #include "support/RecordingFrontend.h"
 
@@ -10,6 +9,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
+#include <memory>
 
 using namespace talvorn;
 
@@ -33,40 +34,47 @@ void addSummary() {
 }
 
 // Start report out, identity reply back, through the real reader thread, its hand-off
-// to this (the window's) thread and the identity check, kExchanges times.
+// to this (the window's) thread, the window's driver and the sequencer's identity check,
+// kExchanges times. Each exchange is a conversation of its own, started from the last
+// one's completion, so a command's opening (connect check, lock, reply timer) is in each.
 void BM_ExchangeThroughReaderThread(benchmark::State &state) {
     SimulatedBus bus;
     auto module = bus.addModule(3);
     module->setRecordTranscript(false);
     test::RecordingFrontend frontend;
-    QObject window;
+    CommandSequencer sequencer(bus, frontend);
     QEventLoop loop;
     int exchanges = 0;
-    Session *sessionPtr = nullptr;
-    DeviceLink link(bus, &window, [&](const HidReport &report, int count) {
-        Session &session = *sessionPtr;
-        std::copy_n(report.begin(), count, session.receiveReport.begin());
-        CheckIdentity(session, IdentityLog::None);
-        if (++exchanges < kExchanges)
-            session.send(kStart);
-        else
-            loop.quit();
-    });
-    Session session(frontend, [&](const HidReport &report) { link.write(report); });
-    sessionPtr = &session;
+    bool failed = false;
+    std::function<void()> startNext = [&] {
+        sequencer.Start<IdentityConversation>(
+            std::make_shared<IdentityConversation>(),
+            [&](IdentityConversation &, const ConversationOutcome &outcome) {
+                if (!outcome.done())
+                    failed = true;
+                else if (++exchanges < kExchanges)
+                    startNext();
+            });
+    };
+    QObject::connect(&sequencer, &CommandSequencer::settled, &loop, &QEventLoop::quit);
 
     for (auto _ : state) {
         exchanges = 0;
         const auto begin = std::chrono::steady_clock::now();
-        StartConversation(link, session, kClockReadStart);
-        loop.exec();
+        startNext();
+        if (!failed) // a refused start has settled already
+            loop.exec();
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - begin;
+        if (failed || exchanges != kExchanges) {
+            state.SkipWithError("an exchange failed");
+            break;
+        }
         state.SetIterationTime(took.count());
         threadedSeconds = took.count();
     }
     state.counters["exchanges/s"] =
         benchmark::Counter(double(kExchanges) * state.iterations(), benchmark::Counter::kIsRate);
-    link.shutdown();
+    sequencer.shutdown();
 }
 BENCHMARK(BM_ExchangeThroughReaderThread)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

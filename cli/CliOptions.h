@@ -18,6 +18,7 @@ enum ExitCode : int {
     kExitRefused = 3,  // not a module of ours, program mode, no clock, verify mismatch
     kExitFile = 4,     // a file could not be read, parsed or written
     kExitNoAnswer = 5, // the module stopped answering or was unplugged
+    kExitInUse = 6,    // another program is talking to the module
 };
 
 enum class Command { None, Help, List, Read, Write, TimeRead, TimeSet, Download };

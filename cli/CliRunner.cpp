@@ -2,17 +2,20 @@
 
 #include "cli/CliOptions.h"
 #include "cli/ConfigFieldNames.h"
-#include "cli/ModuleConversation.h"
 #include "cli/ModuleList.h"
 #include "cli/ProgressBar.h"
 #include "cli/TerminalFrontend.h"
+#include "clock/ClockConversation.h"
 #include "config/ConfigMapping.h"
+#include "config/ConfigRead.h"
+#include "config/ConfigWrite.h"
 #include "config/PasswordTraceRedaction.h"
 #include "device/CompositeBus.h"
 #include "device/ReportTrace.h"
 #include "persist/SettingsFile.h"
 #include "persist/SettingsFile.h"
 #include "sim/SimulatedBus.h"
+#include "webimage/DownloadStates.h"
 #include "webimage/WebImageBuild.h"
 
 #include <QDeadlineTimer>
@@ -63,9 +66,14 @@ class CliRun {
     }
 
     int setUpBus();
-    std::unique_ptr<ModuleConversation> conversationWith(const std::string &path);
-    int outcome(ModuleConversation &conversation, ModuleConversation::Outcome outcome,
-                const QString &device);
+    std::unique_ptr<ModuleSession> sessionWith(const std::string &path);
+    // The exit status of a conversation's outcome, with its failure said on stderr.
+    int outcome(const ConversationOutcome &outcome, const QString &device);
+    // Reads the module's configuration over `record` (the bytes a read does not bring
+    // keep their values).
+    int readConfig(ModuleSession &session, ServerConfig &record, const QString &device,
+                   std::optional<IdentityReply> *identity = nullptr,
+                   ConfigReadConversation::MacAddress *mac = nullptr);
 
     // Picking the module.
     struct Pick {
@@ -123,32 +131,52 @@ int CliRun::setUpBus() {
     return kExitDone;
 }
 
-std::unique_ptr<ModuleConversation> CliRun::conversationWith(const std::string &path) {
+std::unique_ptr<ModuleSession> CliRun::sessionWith(const std::string &path) {
     frontend_.setDevice(QString::fromStdString(path));
-    return std::make_unique<ModuleConversation>(*bus_, path, frontend_, options_.timeout);
+    return std::make_unique<ModuleSession>(*bus_, path, frontend_, options_.timeout);
 }
 
-int CliRun::outcome(ModuleConversation &conversation, ModuleConversation::Outcome outcome,
-                    const QString &device) {
-    switch (outcome) {
-    case ModuleConversation::Outcome::Done:
+int CliRun::outcome(const ConversationOutcome &outcome, const QString &device) {
+    if (outcome.done())
         return kExitDone;
-    case ModuleConversation::Outcome::NotFound:
-        // The link logs why a module it found could not be opened (permissions).
-        if (!conversation.lastLogLine().isEmpty())
-            error(device, conversation.lastLogLine());
-        error(device, conversation.lastError());
+    switch (*outcome.failure) {
+    case ConversationFailure::NotFound:
+        // The link says why a module it found could not be opened (permissions).
+        if (!outcome.detail.isEmpty())
+            error(device, outcome.detail);
+        error(device, outcome.message);
         return kExitNoModule;
-    case ModuleConversation::Outcome::ProgramMode:
-    case ModuleConversation::Outcome::Refused:
-        error(device, conversation.lastError());
+    case ConversationFailure::InUse:
+        error(device, outcome.message);
+        return kExitInUse;
+    case ConversationFailure::ProgramMode:
+    case ConversationFailure::NotWebServer:
+    case ConversationFailure::NoClock:
+    case ConversationFailure::ClockOutOfRange:
+        error(device, outcome.message);
         return kExitRefused;
-    case ModuleConversation::Outcome::NoAnswer:
-        // The sequencer's log line names the conversation and the report left unanswered.
-        error(device, conversation.lastLogLine());
+    case ConversationFailure::NoReply:
+    case ConversationFailure::LinkLost:
+    case ConversationFailure::Stopped:
+        // The sequencer's line names the conversation and the report left unanswered.
+        error(device, outcome.detail);
         return kExitNoAnswer;
     }
     return kExitNoAnswer;
+}
+
+int CliRun::readConfig(ModuleSession &session, ServerConfig &record, const QString &device,
+                       std::optional<IdentityReply> *identity,
+                       ConfigReadConversation::MacAddress *mac) {
+    const auto read = std::make_shared<ConfigReadConversation>(record);
+    if (const int exit = outcome(session.run(read), device))
+        return exit;
+    record = read->record();
+    if (identity)
+        *identity = read->identity();
+    if (mac)
+        *mac = read->macAddress();
+    return kExitDone;
 }
 
 // --- picking the module -------------------------------------------------------------
@@ -320,13 +348,16 @@ int CliRun::read() {
     if (pick.exit != kExitDone)
         return pick.exit;
     const QString device = QString::fromStdString(pick.path);
-    const auto conversation = conversationWith(pick.path);
-    if (const int exit = outcome(*conversation, conversation->run(kReadStart), device))
+    const auto session = sessionWith(pick.path);
+    ServerConfig record;
+    SetConfigDefaults(record);
+    std::optional<IdentityReply> identityReply;
+    ConfigReadConversation::MacAddress macAddress{};
+    if (const int exit = readConfig(*session, record, device, &identityReply, &macAddress))
         return exit;
 
     if (!options_.outputFile.isEmpty()) {
-        const FileWriteResult written =
-            WriteSettingsFile(options_.outputFile, conversation->config.bytes());
+        const FileWriteResult written = WriteSettingsFile(options_.outputFile, record.bytes());
         if (!written.ok) {
             error(options_.outputFile,
                   SettingsFileText::kCannotSave + QLatin1Char(' ') + written.reason);
@@ -334,15 +365,16 @@ int CliRun::read() {
         }
     }
 
-    const ConfigFields fields = ConfigToForm(conversation->config);
-    const IdentityReply identity = conversation->identity.value_or(IdentityReply{});
+    const ConfigFields fields = ConfigToForm(record);
+    const IdentityReply identity = identityReply.value_or(IdentityReply{});
     const std::uint32_t serial = identity.serialNumber;
+    const QString mac = MacAddressText(macAddress);
     if (options_.json) {
         std::vector<JsonMember> members{
             {QStringLiteral("device"), device},
             {QStringLiteral("appware"), identity.appwareVersion},
             {QStringLiteral("serial"), qint64(serial)},
-            {QStringLiteral("mac"), frontend_.mac},
+            {QStringLiteral("mac"), mac},
         };
         for (JsonMember &member : ConfigJsonMembers(fields))
             members.push_back(std::move(member));
@@ -353,7 +385,7 @@ int CliRun::read() {
         {QStringLiteral("device"), device},
         {QStringLiteral("appware"), identity.appwareVersion},
         {QStringLiteral("serial"), QString::number(serial)},
-        {QStringLiteral("mac"), frontend_.mac},
+        {QStringLiteral("mac"), mac},
     };
     for (auto &line : ConfigFieldTexts(fields))
         lines.push_back(std::move(line));
@@ -454,30 +486,30 @@ int CliRun::write() {
     if (pick.exit != kExitDone)
         return pick.exit;
     const QString device = QString::fromStdString(pick.path);
-    const auto conversation = conversationWith(pick.path);
+    const auto session = sessionWith(pick.path);
     if (options_.inputFile.isEmpty()) {
-        if (const int exit = outcome(*conversation, conversation->run(kReadStart), device))
+        if (const int exit = readConfig(*session, record, device))
             return exit;
-        record = conversation->config;
         fields = ConfigToForm(record);
         if (const int exit = applySettingsAndCheck(fields))
             return exit;
     }
     // Cannot throw: every address text has passed the same parse.
     FormToConfig(fields, record);
-    conversation->config = record;
-    if (const int exit = outcome(*conversation, conversation->run(kWriteStart), device))
+    const auto write = std::make_shared<ConfigWriteConversation>(record);
+    if (const int exit = outcome(session->run(write), device))
         return exit;
-    const std::uint32_t serial = conversation->identity.value_or(IdentityReply{}).serialNumber;
+    const std::uint32_t serial = write->identity().value_or(IdentityReply{}).serialNumber;
     say(QStringLiteral("Wrote the configuration to %1 (serial number %2)")
             .arg(device, QString::number(serial)));
     if (!options_.verify)
         return kExitDone;
 
-    if (const int exit = outcome(*conversation, conversation->run(kReadStart), device))
+    ServerConfig readBack = record;
+    if (const int exit = readConfig(*session, readBack, device))
         return exit;
     const auto wanted = ConfigFieldTexts(ConfigToForm(record));
-    const auto found = ConfigFieldTexts(ConfigToForm(conversation->config));
+    const auto found = ConfigFieldTexts(ConfigToForm(readBack));
     int differences = 0;
     for (std::size_t i = 0; i < wanted.size(); ++i) {
         if (wanted[i].second == found[i].second)
@@ -497,23 +529,24 @@ int CliRun::time() {
     if (pick.exit != kExitDone)
         return pick.exit;
     const QString device = QString::fromStdString(pick.path);
-    const auto conversation = conversationWith(pick.path);
-    if (options_.at) {
-        const QDateTime at = *options_.at;
-        conversation->clock = [at] { return at; };
+    const auto session = sessionWith(pick.path);
+    std::shared_ptr<ClockConversation> clock;
+    if (options_.command == Command::TimeSet) {
+        std::function<QDateTime()> chosen = env_.now;
+        if (options_.at)
+            chosen = [at = *options_.at] { return at; };
+        clock = std::make_shared<ClockSetConversation>(std::move(chosen));
     } else {
-        conversation->clock = env_.now;
+        clock = std::make_shared<ClockReadConversation>();
     }
-    const std::uint32_t first =
-        options_.command == Command::TimeSet ? kClockSetStart : kClockReadStart;
-    if (const int exit = outcome(*conversation, conversation->run(first), device))
+    if (const int exit = outcome(session->run(clock), device))
         return exit;
-    if (!conversation->moduleTime) {
+    if (!clock->moduleTime()) {
         error(device, QStringLiteral("no clock in the module's reply"));
         return kExitRefused;
     }
-    const ModuleTime &clock = *conversation->moduleTime;
-    env_.out(QDateTime(clock.date, clock.time).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
+    const ModuleTime &moduleTime = *clock->moduleTime();
+    env_.out(QDateTime(moduleTime.date, moduleTime.time).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
              QLatin1Char('\n'));
     return kExitDone;
 }
@@ -536,11 +569,11 @@ int CliRun::download() {
             env_.processStarter ? *env_.processStarter : systemProcessStarter();
         if (!BuildWebImage({options_.folder, env_.programFolder, tempFolder}, starter, frontend_) ||
             !LoadWebImage(ImageFileName(tempFolder), image, frontend_)) {
-            error(source, frontend_.errors.value(frontend_.errors.size() - 1));
+            error(source, frontend_.lastError());
             return kExitFile;
         }
     } else if (!LoadWebImage(options_.imageFile, image, frontend_)) {
-        error(source, frontend_.errors.value(frontend_.errors.size() - 1));
+        error(source, frontend_.lastError());
         return kExitFile;
     }
 
@@ -548,22 +581,22 @@ int CliRun::download() {
     if (pick.exit != kExitDone)
         return pick.exit;
     const QString device = QString::fromStdString(pick.path);
-    const auto conversation = conversationWith(pick.path);
-    conversation->image = std::move(image);
-    const std::int32_t size = conversation->image.size();
+    const auto session = sessionWith(pick.path);
+    const std::int32_t size = image.size();
+    const auto download = std::make_shared<DownloadConversation>(std::move(image));
 
     std::optional<ProgressBar> bar;
     if (env_.errIsTerminal && options_.verbosity != Verbosity::Quiet) {
         bar.emplace(env_.err);
-        Session &session = conversation->session();
-        frontend_.setProgress(
-            &*bar, [&session] { return std::int64_t(session.byteIndex); }, size);
+        frontend_.setProgressBar(&*bar);
     }
-    const ModuleConversation::Outcome result = conversation->run(kDownloadStart);
-    frontend_.setProgress(nullptr, {}, 0);
-    if (const int exit = outcome(*conversation, result, device))
+    const ConversationOutcome result = session->run(download);
+    if (bar)
+        bar->finish(download->bytesSent());
+    frontend_.setProgressBar(nullptr);
+    if (const int exit = outcome(result, device))
         return exit;
-    const std::uint32_t serial = conversation->identity.value_or(IdentityReply{}).serialNumber;
+    const std::uint32_t serial = download->identity().value_or(IdentityReply{}).serialNumber;
     say(QStringLiteral("Downloaded %1 bytes to %2 (serial number %3)")
             .arg(size)
             .arg(device, QString::number(serial)));

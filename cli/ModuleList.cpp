@@ -1,8 +1,7 @@
 #include "cli/ModuleList.h"
 
-#include "cli/ModuleConversation.h"
 #include "cli/TerminalFrontend.h"
-#include "device/DeviceLink.h"
+#include "device/ModuleConnection.h"
 
 #include <QRegularExpression>
 
@@ -17,19 +16,6 @@ std::optional<unsigned> revisionOf(const std::string &hardwareId) {
         return std::nullopt;
     return match.captured(1).toUInt(nullptr, 16);
 }
-
-// Says nothing: the exchange's words are read back from the conversation.
-class SilentFrontend final : public Frontend {
-  public:
-    void addLogLine(const QString &) override {}
-    void clearLog() override {}
-    void showError(const QString &) override {}
-    void showInformation(const QString &) override {}
-    void showConfigRecord() override {}
-    void showMacAddress(const QString &) override {}
-    void setProgressVisible(bool) override {}
-    void setProgressPosition(int) override {}
-};
 
 } // namespace
 
@@ -54,30 +40,24 @@ std::vector<ModuleEntry> ListModules(HidBus &bus) {
 void IdentifyModule(HidBus &bus, ModuleEntry &entry, std::chrono::milliseconds replyTimeout) {
     if (entry.mode == ModuleEntry::Mode::ProgramMode)
         return;
-    SilentFrontend frontend;
-    ModuleConversation conversation(bus, entry.path, frontend, replyTimeout);
-    switch (conversation.run(kIdentifyOnly)) {
-    case ModuleConversation::Outcome::Done:
-        break;
-    case ModuleConversation::Outcome::NoAnswer:
-        entry.problem = OneLine(conversation.lastLogLine());
-        return;
-    default:
-        // The link's own words; a permission problem is in the log line before the box.
-        entry.problem = OneLine(conversation.lastLogLine().isEmpty() ? conversation.lastError()
-                                                                     : conversation.lastLogLine());
+    // Nothing is shown while asking: the entry says what came of it.
+    TerminalFrontend quiet([](const QString &) {});
+    ModuleSession session(bus, entry.path, quiet, replyTimeout);
+    const auto identify = std::make_shared<IdentityConversation>();
+    const ConversationOutcome outcome = session.run(identify);
+    if (const std::optional<IdentityReply> &identity = identify->identity()) {
+        entry.identified = true;
+        entry.webServer = identity->isWebServer;
+        entry.serialNumber = identity->serialNumber;
+        entry.appwareVersion = identity->appwareVersion;
+    }
+    if (!outcome.done()) {
+        // The link's own words; a permission problem is in the detail.
+        entry.problem = OneLine(outcome.detail.isEmpty() ? outcome.message : outcome.detail);
         return;
     }
-    if (!conversation.identity) {
+    if (!entry.identified)
         entry.problem = QStringLiteral("no identity reply");
-        return;
-    }
-    entry.identified = true;
-    entry.webServer = conversation.identity->isWebServer;
-    entry.serialNumber = conversation.identity->serialNumber;
-    entry.appwareVersion = conversation.identity->appwareVersion;
-    if (!entry.webServer)
-        entry.problem = QStringLiteral("Application is not a TALVORN Web Server");
 }
 
 QString ModeText(ModuleEntry::Mode mode) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "device/BlockingDriver.h"
 #include "device/HidBus.h"
+#include "device/SingleDeviceBus.h"
 
 #include <QString>
 
@@ -11,6 +13,24 @@
 #include <vector>
 
 namespace talvorn::cli {
+
+// The conversations with one picked module, one after another, on the caller's thread.
+// Only that module is searched for: one unplugged meanwhile is not swapped for another.
+class ModuleSession {
+  public:
+    ModuleSession(HidBus &bus, const std::string &path, Frontend &frontend,
+                  std::chrono::milliseconds replyTimeout)
+        : bus_(bus, path), driver_(bus_, frontend, replyTimeout) {}
+
+    ConversationOutcome run(std::shared_ptr<Conversation> conversation) {
+        return driver_.run(std::move(conversation));
+    }
+    BlockingDriver &driver() { return driver_; }
+
+  private:
+    SingleDeviceBus bus_;
+    BlockingDriver driver_;
+};
 
 // One module attached, as `list` shows it.
 struct ModuleEntry {

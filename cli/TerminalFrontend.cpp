@@ -9,15 +9,7 @@ QString OneLine(const QString &text) {
     return QString(text).replace(breaks, QStringLiteral(" ")).trimmed();
 }
 
-void TerminalFrontend::setProgress(ProgressBar *bar, std::function<std::int64_t()> bytesSent,
-                                   std::int64_t total) {
-    bar_ = bar;
-    bytesSent_ = std::move(bytesSent);
-    total_ = total;
-}
-
 void TerminalFrontend::addLogLine(const QString &line) {
-    log << line;
     if (!verbose_)
         return;
     // A line of its own, also while a progress bar is on the screen.
@@ -26,19 +18,12 @@ void TerminalFrontend::addLogLine(const QString &line) {
     err_(device_ + QStringLiteral(": ") + line + QLatin1Char('\n'));
 }
 
-void TerminalFrontend::setProgressVisible(bool visible) {
+void TerminalFrontend::showProgress(std::int64_t done, std::int64_t total) {
     if (!bar_)
         return;
-    if (visible)
-        bar_->start(total_);
-    else
-        bar_->finish(bytesSent_ ? bytesSent_() : 0);
-}
-
-void TerminalFrontend::setProgressPosition(int) {
-    // The percentage is the window's; the terminal shows bytes, so it asks how many.
-    if (bar_ && bytesSent_)
-        bar_->update(bytesSent_());
+    if (!bar_->active())
+        bar_->start(total);
+    bar_->update(done);
 }
 
 } // namespace talvorn::cli

@@ -1,8 +1,6 @@
 #include "clock/ClockConversation.h"
 
-#include "clock/ModuleTime.h"
 #include "clock/SetTimeReport.h"
-#include "device/IdentityCheck.h"
 
 namespace talvorn {
 
@@ -10,57 +8,42 @@ QString NoClockMessage() {
     return QStringLiteral("This appware does not support\nthe real time clock.");
 }
 
-namespace {
-
-void HandleClockReply(Session &session) {
-    switch (session.receiveReport[1]) {
+Answer ClockConversation::next(const HidReport &reply, HidReport &, Frontend &) {
+    if (state() != kClockReply)
+        return Answer::rest();
+    switch (reply[1]) {
     case kClock:
-        // Idle before the box opens: the box is modal and whatever runs while it is
-        // open must not be undone when it closes.
-        session.commsState = kIdle;
-        ShowModuleTime(session);
-        break;
+        moduleTime_ = ModuleTimeFromReply(reply);
+        return Answer::done();
     case kNoClock:
-        // The state stays: a later T reply is still taken as the module's time.
-        session.frontend().showError(NoClockMessage());
-        break;
+        return Answer::rest(ConversationFailure::NoClock, NoClockMessage());
     default:
-        break;
+        return Answer::rest();
     }
 }
+
+ClockSetConversation::ClockSetConversation(std::function<QDateTime()> chosenClock)
+    : ClockConversation(kClockSetStart, IdentityLog::ClearThenAdd),
+      chosenClock_(std::move(chosenClock)) {}
 
 // The button refuses a year the module cannot hold; the clock may have moved on since.
-void SendChosenClock(Session &session, const std::function<QDateTime()> &chosenClock) {
-    const QDateTime clock = chosenClock();
-    if (!SendSetTimeReport(session, clock)) {
-        session.commsState = kIdle;
-        session.frontend().showError(ClockYearOutOfRangeText(clock.date().year()));
-        return;
-    }
-    session.commsState = kClockReply;
+Answer ClockSetConversation::started(HidReport &transmit, Frontend &) {
+    const QDateTime clock = chosenClock_();
+    if (!FillSetTimeReport(transmit, clock))
+        return Answer::failed(ConversationFailure::ClockOutOfRange,
+                              ClockYearOutOfRangeText(clock.date().year()));
+    moveTo(kClockReply);
+    return Answer::send();
 }
 
-} // namespace
+ClockReadConversation::ClockReadConversation()
+    : ClockConversation(kClockReadStart, IdentityLog::None) {}
 
-void HandleClockState(Session &session, const std::function<QDateTime()> &chosenClock) {
-    switch (session.commsState) {
-    case kClockSetStart:
-        if (!CheckIdentity(session, IdentityLog::ClearThenAdd))
-            return;
-        SendChosenClock(session, chosenClock);
-        break;
-    case kClockReadStart:
-        if (!CheckIdentity(session, IdentityLog::None))
-            return;
-        session.send(kClock, kClockRead);
-        session.commsState = kClockReply;
-        break;
-    case kClockReply:
-        HandleClockReply(session);
-        break;
-    default:
-        break;
-    }
+Answer ClockReadConversation::started(HidReport &transmit, Frontend &) {
+    transmit[1] = kClock;
+    transmit[2] = kClockRead;
+    moveTo(kClockReply);
+    return Answer::send();
 }
 
 } // namespace talvorn

@@ -1,25 +1,62 @@
 #pragma once
 
-#include "device/Session.h"
+#include "clock/ModuleTime.h"
+#include "device/Conversation.h"
 
 #include <QDateTime>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace talvorn {
+
+// The state both clock conversations wait for the module's clock in.
+inline constexpr std::uint32_t kClockReply = 42;
 
 // Shown when the module answers the clock command with E.
 QString NoClockMessage();
 
-// The sequencer states of the clock conversations, for one report received:
-// 40 (set): identity check, log cleared and identity lines, set-time report from
-//     `chosenClock`, then 42 (a year the module cannot hold: error box, idle, nothing
-//     sent);
-// 41 (read): identity check without log lines, read-time report, then 42;
-// 42 (reply): T shows the module's time and returns to idle; E shows the no-clock
-//     error and stays; any other letter is ignored.
-// Any other state: nothing. `chosenClock` is asked only when the set-time report is built.
-void HandleClockState(Session &session, const std::function<QDateTime()> &chosenClock);
+// What both clock conversations do with the reply in state 42: T carries the module's
+// clock and ends the conversation; E means the appware has no clock, which is reported
+// while the conversation rests in 42, so a T that still comes is taken as the clock; any
+// other letter is ignored and the conversation rests.
+class ClockConversation : public Conversation {
+  public:
+    // The result, once done.
+    const std::optional<ModuleTime> &moduleTime() const { return moduleTime_; }
+
+  protected:
+    using Conversation::Conversation;
+    Answer next(const HidReport &reply, HidReport &transmit, Frontend &frontend) override;
+
+  private:
+    std::optional<ModuleTime> moduleTime_;
+};
+
+// 40: identity check, log cleared and identity lines, the set-time report from the clock
+// `chosenClock` gives at that moment, then 42. A year the module cannot hold fails the
+// conversation with nothing sent.
+class ClockSetConversation final : public ClockConversation {
+  public:
+    explicit ClockSetConversation(std::function<QDateTime()> chosenClock);
+    QString name() const override { return QStringLiteral("Set Time"); }
+
+  protected:
+    Answer started(HidReport &transmit, Frontend &frontend) override;
+
+  private:
+    std::function<QDateTime()> chosenClock_;
+};
+
+// 41: identity check without log lines, the read-time report, then 42.
+class ClockReadConversation final : public ClockConversation {
+  public:
+    ClockReadConversation();
+    QString name() const override { return QStringLiteral("Read Time"); }
+
+  protected:
+    Answer started(HidReport &transmit, Frontend &frontend) override;
+};
 
 } // namespace talvorn

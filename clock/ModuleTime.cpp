@@ -36,8 +36,4 @@ QString ModuleTimeText(const ModuleTime &moduleTime) {
            locale.toString(moduleTime.date, QLocale::ShortFormat);
 }
 
-void ShowModuleTime(Session &session) {
-    session.frontend().showInformation(ModuleTimeText(ModuleTimeFromReply(session.receiveReport)));
-}
-
 } // namespace talvorn

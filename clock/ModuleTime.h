@@ -1,7 +1,6 @@
 #pragma once
 
 #include "device/HidReport.h"
-#include "device/Session.h"
 
 #include <QDate>
 #include <QString>
@@ -23,8 +22,5 @@ ModuleTime ModuleTimeFromReply(const HidReport &reply);
 
 // "Module Time: <long time>\nModule Date: <short date>" in the user's locale.
 QString ModuleTimeText(const ModuleTime &moduleTime);
-
-// Shows the clock of the session's receive report in an information box.
-void ShowModuleTime(Session &session);
 
 } // namespace talvorn

@@ -34,11 +34,4 @@ QDateTime PickerClock(const QDateTime &datePicker, const QDateTime &timePicker) 
     return QDateTime(datePicker.date(), timePicker.time(), Qt::UTC);
 }
 
-bool SendSetTimeReport(Session &session, const QDateTime &clock) {
-    if (!FillSetTimeReport(session.transmitReport, clock))
-        return false;
-    session.send();
-    return true;
-}
-
 } // namespace talvorn

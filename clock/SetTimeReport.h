@@ -1,7 +1,6 @@
 #pragma once
 
 #include "device/HidReport.h"
-#include "device/Session.h"
 
 #include <QDateTime>
 
@@ -43,9 +42,5 @@ bool FillSetTimeReport(HidReport &report, const QDateTime &clock);
 // The clock value the two pickers stand for: only the day of the date picker and only
 // the time of day of the time picker count.
 QDateTime PickerClock(const QDateTime &datePicker, const QDateTime &timePicker);
-
-// Fills the session's transmit report with the set-time report for `clock` and sends it.
-// False, with nothing sent, when the clock's year does not fit the year byte.
-bool SendSetTimeReport(Session &session, const QDateTime &clock);
 
 } // namespace talvorn

@@ -1,6 +1,5 @@
 #include "config/ConfigRead.h"
 
-#include "device/IdentityCheck.h"
 
 #include <algorithm>
 
@@ -18,11 +17,6 @@ static_assert(kReadData + kReadPartSize <= kReportSize);
 static_assert(kFirstPart + kHTTPUserName + kHTTPUserNameLength <= kSecondPart);
 static_assert(kSecondPart + kEthernetName + kEthernetNameLength <= ConfigBlockBuffer{}.size());
 static_assert(kSecondPart + kHTTPPassword + kHTTPPasswordRead <= ConfigBlockBuffer{}.size());
-
-void keepPart(const Session &session, ConfigBlockBuffer &block, std::size_t at) {
-    const auto data = session.receiveReport.begin() + kReadData;
-    std::copy_n(data, kReadPartSize, block.begin() + at);
-}
 
 void copyFromBlock(const ConfigBlockBuffer &block, std::size_t at, std::span<std::uint8_t> field) {
     std::copy_n(block.begin() + at, field.size(), field.begin());
@@ -66,51 +60,62 @@ QString MacAddressText(std::span<const std::uint8_t, 6> mac) {
     return text;
 }
 
-void HandleConfigReadState(Session &session, ServerConfig &config, ConfigBlockBuffer &block) {
-    switch (session.commsState) {
-    case kReadStart:
-        if (!CheckIdentity(session, IdentityLog::Add))
-            return;
-        session.blockNumber = 0;
-        session.byteIndex = 0;
-        session.send(kReadFirstPart, session.blockNumber);
-        session.commsState = kReadBlock0First;
-        return;
+ConfigReadConversation::ConfigReadConversation(const ServerConfig &record,
+                                               BlockUnpacked blockUnpacked)
+    : Conversation(kReadStart, IdentityLog::Add), record_(record),
+      blockUnpacked_(std::move(blockUnpacked)) {}
+
+void ConfigReadConversation::keepPart(const HidReport &reply, std::size_t at) {
+    std::copy_n(reply.begin() + kReadData, kReadPartSize, block_.begin() + at);
+}
+
+// Reply to the start report: block 0, first half.
+Answer ConfigReadConversation::started(HidReport &transmit, Frontend &) {
+    blockNumber_ = 0;
+    transmit[1] = kReadFirstPart;
+    transmit[2] = blockNumber_;
+    moveTo(kReadBlock0First);
+    return Answer::send();
+}
+
+Answer ConfigReadConversation::next(const HidReport &reply, HidReport &transmit, Frontend &) {
+    switch (state()) {
     case kReadBlock0First:
-        keepPart(session, block, kFirstPart);
-        session.send(kReadSecondPart, session.blockNumber);
-        ++session.blockNumber;
-        session.commsState = kReadBlock0Second;
-        return;
+        keepPart(reply, kFirstPart);
+        transmit[1] = kReadSecondPart;
+        transmit[2] = blockNumber_;
+        ++blockNumber_;
+        moveTo(kReadBlock0Second);
+        return Answer::send();
     case kReadBlock0Second:
-        keepPart(session, block, kSecondPart);
-        UnpackConfigBlock(block, 0, config);
-        session.send(kReadFirstPart, session.blockNumber);
-        session.commsState = kReadBlock1First;
-        return;
+        keepPart(reply, kSecondPart);
+        UnpackConfigBlock(block_, 0, record_);
+        if (blockUnpacked_)
+            blockUnpacked_(record_, 0);
+        transmit[1] = kReadFirstPart;
+        transmit[2] = blockNumber_;
+        moveTo(kReadBlock1First);
+        return Answer::send();
     case kReadBlock1First:
-        keepPart(session, block, kFirstPart);
-        session.send(kReadSecondPart, session.blockNumber);
-        session.commsState = kReadBlock1Second;
-        return;
+        keepPart(reply, kFirstPart);
+        transmit[1] = kReadSecondPart;
+        transmit[2] = blockNumber_;
+        moveTo(kReadBlock1Second);
+        return Answer::send();
     case kReadBlock1Second:
-        keepPart(session, block, kSecondPart);
-        UnpackConfigBlock(block, 1, config);
-        session.frontend().showConfigRecord();
-        session.send(kMacAddress, kMacRead);
-        session.commsState = kReadDone;
-        return;
-    case kReadDone: {
-        const std::span<const std::uint8_t, 6> mac(session.receiveReport.data() + kMacReply, 6);
-        session.frontend().showMacAddress(MacAddressText(mac));
-        // Idle before the box: a command clicked while it is open starts its own
-        // conversation, which the closing box must not reset.
-        session.commsState = kIdle;
-        session.frontend().showInformation(QStringLiteral("Read Complete"));
-        return;
-    }
+        keepPart(reply, kSecondPart);
+        UnpackConfigBlock(block_, 1, record_);
+        if (blockUnpacked_)
+            blockUnpacked_(record_, 1);
+        transmit[1] = kMacAddress;
+        transmit[2] = kMacRead;
+        moveTo(kReadDone);
+        return Answer::send();
+    case kReadDone:
+        std::copy_n(reply.begin() + kMacReply, mac_.size(), mac_.begin());
+        return Answer::done();
     default:
-        return;
+        return Answer::rest();
     }
 }
 

@@ -2,11 +2,13 @@
 
 #include "config/ConfigBlockLayout.h"
 #include "config/ServerConfig.h"
-#include "device/Session.h"
+#include "device/Conversation.h"
 
 #include <QString>
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 
 namespace talvorn {
@@ -18,16 +20,40 @@ enum ConfigReadStates : std::uint32_t {
     kReadBlock0Second = 17,
     kReadBlock1First = 18,
     kReadBlock1Second = 19,
+    kReadDone = 20,
 };
 
-constexpr bool IsConfigReadState(std::uint32_t state) {
-    return state >= kReadStart && state <= kReadDone;
-}
+// The configuration read: both blocks, each in two halves, then the MAC address.
+// Whatever the module sends becomes the record; nothing is checked. The record starts as
+// the one given, so the bytes the read does not bring keep their values.
+class ConfigReadConversation final : public Conversation {
+  public:
+    using MacAddress = std::array<std::uint8_t, 6>;
 
-// One reply of the configuration read (states 15..20). Each part's data is kept in
-// `block`; block 0 reaches the record at state 17, block 1 at state 19, which then has
-// the record shown. Whatever the module sends becomes the record; nothing is checked.
-void HandleConfigReadState(Session &session, ServerConfig &config, ConfigBlockBuffer &block);
+    // `blockUnpacked` sees the record each time a block has gone into it: block 0
+    // (addresses, flags, port), then block 1 (names), before the MAC address is asked for.
+    using BlockUnpacked = std::function<void(const ServerConfig &record, int blockNumber)>;
+    explicit ConfigReadConversation(const ServerConfig &record, BlockUnpacked blockUnpacked = {});
+
+    QString name() const override { return QStringLiteral("Read From TALVORN"); }
+
+    // The result, complete once the conversation is done.
+    const ServerConfig &record() const { return record_; }
+    const MacAddress &macAddress() const { return mac_; }
+
+  protected:
+    Answer started(HidReport &transmit, Frontend &frontend) override;
+    Answer next(const HidReport &reply, HidReport &transmit, Frontend &frontend) override;
+
+  private:
+    void keepPart(const HidReport &reply, std::size_t at);
+
+    ServerConfig record_;
+    BlockUnpacked blockUnpacked_;
+    ConfigBlockBuffer block_{};
+    std::uint8_t blockNumber_ = 0;
+    MacAddress mac_{};
+};
 
 // Stores block 0 (addresses, flags, port) or block 1 (names) into the record; any other
 // block number does nothing. Bytes are copied raw; the reserved byte and bytes 16..31 of

@@ -1,7 +1,6 @@
 #include "config/ConfigWrite.h"
 
 #include "config/ConfigBlockLayout.h"
-#include "device/IdentityCheck.h"
 
 #include <algorithm>
 
@@ -29,8 +28,12 @@ std::uint8_t flagByte(const ServerConfig &config) {
     return flags;
 }
 
-void sendBlock0FirstPart(Session &session, const ServerConfig &config) {
-    HidReport &report = session.transmitReport;
+void putLetters(HidReport &report, std::uint8_t letter, std::uint8_t blockNumber) {
+    report[1] = letter;
+    report[2] = blockNumber;
+}
+
+void putBlock0FirstPart(HidReport &report, const ServerConfig &config, std::uint8_t blockNumber) {
     const auto port = static_cast<std::uint32_t>(config.httpPort());
     report[kWriteData + kMarker] = kMarkerValue;
     putData(report, kIPAddr, config.address(ConfigAddress::IPAddr));
@@ -40,79 +43,72 @@ void sendBlock0FirstPart(Session &session, const ServerConfig &config) {
     // High byte first on the wire, unlike the record.
     report[kWriteData + kPortHigh] = static_cast<std::uint8_t>(port >> 8);
     report[kWriteData + kPortLow] = static_cast<std::uint8_t>(port);
-    session.send(kBlockFirstPart, session.blockNumber);
+    putLetters(report, kBlockFirstPart, blockNumber);
 }
 
-void sendBlock0SecondPart(Session &session) {
-    HidReport &report = session.transmitReport;
+void putBlock0SecondPart(HidReport &report, std::uint8_t blockNumber) {
     std::fill(report.begin() + kWriteData, report.end(), kFiller);
-    session.send(kBlockSecondPart, session.blockNumber);
+    putLetters(report, kBlockSecondPart, blockNumber);
 }
 
-void sendBlock1FirstPart(Session &session, const ServerConfig &config) {
-    HidReport &report = session.transmitReport;
+void putBlock1FirstPart(HidReport &report, const ServerConfig &config, std::uint8_t blockNumber) {
     putData(report, kDeviceName, config.textBytes(ConfigText::DeviceName).first(kDeviceNameSent));
     report[kWriteData + kDeviceName + kDeviceNameSent] = 0;
     putData(report, kHTTPUserName,
             config.textBytes(ConfigText::HTTPUserName).first(kHTTPUserNameLength));
-    session.send(kBlockFirstPart, session.blockNumber);
+    putLetters(report, kBlockFirstPart, blockNumber);
 }
 
-void sendBlock1SecondPart(Session &session, const ServerConfig &config) {
-    HidReport &report = session.transmitReport;
+void putBlock1SecondPart(HidReport &report, const ServerConfig &config, std::uint8_t blockNumber) {
     putData(report, kHTTPPassword,
             config.textBytes(ConfigText::HTTPPassword).first(kHTTPPasswordSent));
     putData(report, kEthernetName,
             config.textBytes(ConfigText::EthernetName).first(kEthernetNameLength));
-    session.send(kBlockSecondPart, session.blockNumber);
+    putLetters(report, kBlockSecondPart, blockNumber);
 }
 
 } // namespace
 
-void HandleConfigWriteState(Session &session, const ServerConfig &config) {
-    switch (session.commsState) {
-    case kWriteStart:
-        if (!CheckIdentity(session, IdentityLog::Add))
-            return;
-        session.blockNumber = 0;
-        session.byteIndex = 0;
-        session.send(kBeginWrite);
-        session.commsState = kWriteBlock0First;
-        return;
+ConfigWriteConversation::ConfigWriteConversation(const ServerConfig &record)
+    : Conversation(kWriteStart, IdentityLog::Add), record_(record) {}
+
+// Reply to the start report: the begin-write report, whose byte 2 keeps what was there.
+Answer ConfigWriteConversation::started(HidReport &transmit, Frontend &) {
+    blockNumber_ = 0;
+    transmit[1] = kBeginWrite;
+    moveTo(kWriteBlock0First);
+    return Answer::send();
+}
+
+Answer ConfigWriteConversation::next(const HidReport &, HidReport &transmit, Frontend &) {
+    switch (state()) {
     case kWriteBlock0First:
-        sendBlock0FirstPart(session, config);
-        session.commsState = kWriteBlock0Second;
-        return;
+        putBlock0FirstPart(transmit, record_, blockNumber_);
+        moveTo(kWriteBlock0Second);
+        return Answer::send();
     case kWriteBlock0Second:
-        sendBlock0SecondPart(session);
-        session.blockNumber = 1;
-        session.byteIndex = 0;
-        session.commsState = kWriteBlock1First;
-        return;
+        putBlock0SecondPart(transmit, blockNumber_);
+        blockNumber_ = 1;
+        moveTo(kWriteBlock1First);
+        return Answer::send();
     case kWriteBlock1First:
-        sendBlock1FirstPart(session, config);
-        session.commsState = kWriteBlock1Second;
-        return;
+        putBlock1FirstPart(transmit, record_, blockNumber_);
+        moveTo(kWriteBlock1Second);
+        return Answer::send();
     case kWriteBlock1Second:
-        sendBlock1SecondPart(session, config);
-        ++session.blockNumber;
-        ++session.byteIndex;
-        session.commsState = kWriteEnd;
-        return;
+        putBlock1SecondPart(transmit, record_, blockNumber_);
+        ++blockNumber_;
+        moveTo(kWriteEnd);
+        return Answer::send();
     case kWriteEnd:
-        session.send(kEndWrite);
-        session.commsState = kWriteDone;
+        transmit[1] = kEndWrite;
+        moveTo(kWriteDone);
         // Logged once the end report is out, before the module has answered it.
-        session.frontend().addLogLine(QStringLiteral("Data downloaded"));
-        return;
+        return Answer::send(QStringLiteral("Data downloaded"));
     case kWriteDone:
-        // Idle before the box: a command clicked while it is open starts its own
-        // conversation, which the closing box must not reset.
-        session.commsState = kIdle;
-        session.frontend().showInformation(QStringLiteral("Download Complete"));
-        return;
+        return Answer::done();
     default:
-        return;
+        return Answer::rest();
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "config/ServerConfig.h"
-#include "device/Session.h"
+#include "device/Conversation.h"
 
 #include <cstdint>
 
@@ -15,15 +15,25 @@ enum ConfigWriteStates : std::uint32_t {
     kWriteBlock1First = 10,
     kWriteBlock1Second = 11,
     kWriteEnd = 12,
+    kWriteDone = 13,
 };
 
-constexpr bool IsConfigWriteState(std::uint32_t state) {
-    return state >= kWriteStart && state <= kWriteDone;
-}
+// The configuration write: the begin report, both blocks in two parts each, the end
+// report. Replies after the identity reply are not examined.
+class ConfigWriteConversation final : public Conversation {
+  public:
+    explicit ConfigWriteConversation(const ServerConfig &record);
 
-// One reply of the configuration write (states 7..13): sends the record's next report
-// and moves the state on. Replies after the identity reply are not examined. The record
-// is only read.
-void HandleConfigWriteState(Session &session, const ServerConfig &config);
+    QString name() const override { return QStringLiteral("Write To TALVORN"); }
+    const ServerConfig &record() const { return record_; }
+
+  protected:
+    Answer started(HidReport &transmit, Frontend &frontend) override;
+    Answer next(const HidReport &reply, HidReport &transmit, Frontend &frontend) override;
+
+  private:
+    const ServerConfig record_;
+    std::uint8_t blockNumber_ = 0;
+};
 
 } // namespace talvorn

@@ -1,16 +1,14 @@
 #pragma once
 
 #include "device/DeviceLink.h"
-#include "device/Session.h"
+#include "device/Sequencer.h"
 
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
 #include <chrono>
-#include <cstdint>
-#include <functional>
-#include <optional>
+#include <memory>
 
 namespace talvorn {
 
@@ -20,41 +18,43 @@ inline constexpr std::chrono::milliseconds kReplyTimeout{5000};
 // A module answers within milliseconds; a reply later than this is taken as lost.
 inline constexpr std::chrono::milliseconds kAbandonGrace{500};
 
-// Runs the conversations over one link, strictly one report out and one back: the opening
-// of every command, the hand-off of each reply to the state handlers, the reply time-out,
-// and the abandon rule. With one reply outstanding at most, a command that abandons a
-// conversation sends its start report only once that conversation's reply has arrived
-// (and been dropped) or kAbandonGrace after its report went out, so a late reply is never
-// taken for the new conversation's identity reply.
+// The window's driver of the sequencer: the link with its reader thread, whose replies
+// arrive through the event loop, the reply time-out, the lost link and the abandon rule.
+// With one reply outstanding at most, a command that abandons a conversation sends its
+// start report only once that conversation's reply has arrived (and been dropped) or
+// kAbandonGrace after its report went out, so a late reply is never taken for the new
+// conversation's identity reply.
 class CommandSequencer final : public QObject {
     Q_OBJECT
   public:
-    enum class Failure { None, NoReply, LinkLost };
-
-    // `handleReport` dispatches the state (the window's HandleDeviceReport); it runs once
-    // for each reply taken, after the reply was copied into the session's receive report.
-    CommandSequencer(HidBus &bus, Frontend &frontend, std::function<void()> handleReport,
-                     QObject *parent = nullptr);
+    CommandSequencer(HidBus &bus, Frontend &frontend, QObject *parent = nullptr);
     ~CommandSequencer() override;
 
-    Session &session() { return session_; }
-    const Session &session() const { return session_; }
-    DeviceLink &link() { return link_; }
+    // A command's opening: connects and checks, takes the module's lock (false after an
+    // error box, nothing sent, a running conversation left alone), abandons the running
+    // conversation, then sends the start report, now or once the abandoned
+    // conversation's reply is out of the way. `completion` gets the outcome.
+    bool Start(std::shared_ptr<Conversation> conversation, Sequencer::Completion completion);
 
-    // A command's opening: connects and checks (false after an error box, nothing sent,
-    // a running conversation left alone), abandons the running conversation, then sends
-    // the start report and sets `firstState`, now or once the abandoned conversation's
-    // reply is out of the way.
-    bool StartCommand(std::uint32_t firstState);
+    // The same with the conversation's own type in the completion.
+    template <class C>
+    bool Start(std::shared_ptr<C> conversation,
+               std::function<void(C &, const ConversationOutcome &)> completion) {
+        return Start(std::shared_ptr<Conversation>(std::move(conversation)),
+                     [completion = std::move(completion)](Conversation &c,
+                                                          const ConversationOutcome &outcome) {
+                         if (completion)
+                             completion(static_cast<C &>(c), outcome);
+                     });
+    }
 
-    // Ends the running conversation without a word: state idle, progress of a download
-    // hidden, a start still waiting dropped. A reply still due is dropped when it comes.
+    // Ends the running conversation without a word. A reply still due is dropped when
+    // it comes.
     void Abandon();
 
     // True while a conversation waits for a reply or for its start report to go out.
     bool running() const;
-    // Why the last conversation ended early; None when it did not (or was refused).
-    Failure lastFailure() const { return lastFailure_; }
+    std::uint32_t commsState() const { return sequencer_.commsState(); }
 
     void setReplyTimeout(std::chrono::milliseconds timeout) { replyTimeout_ = timeout; }
     void setAbandonGrace(std::chrono::milliseconds grace) { abandonGrace_ = grace; }
@@ -62,8 +62,8 @@ class CommandSequencer final : public QObject {
     // Stops the reader thread and closes the device. Runs before the front end goes.
     void shutdown();
 
-    // The button caption of the conversation that begins with `firstState`.
-    static QString ConversationName(std::uint32_t firstState);
+    Sequencer &sequencer() { return sequencer_; }
+    DeviceLink &link() { return link_; }
 
   signals:
     // Nothing runs any more: the conversation ended, failed, was refused or is at rest
@@ -71,30 +71,22 @@ class CommandSequencer final : public QObject {
     void settled();
 
   private:
-    void sendReport(const HidReport &report);
+    void write(const HidReport &report);
     void reportReceived(const HidReport &report, int count);
-    void sendStart(std::uint32_t firstState);
+    void sendPendingStart();
     void replyTimedOut();
     void linkLost();
-    void fail(Failure failure, const QString &logLine);
-    void hideDownloadProgress();
-    QString stepText() const;
 
-    Session session_;
+    Sequencer sequencer_;
     DeviceLink link_;
-    std::function<void()> handleReport_;
     QTimer replyTimer_;
     QTimer startTimer_;
     std::chrono::milliseconds replyTimeout_ = kReplyTimeout;
     std::chrono::milliseconds abandonGrace_ = kAbandonGrace;
 
     bool replyDue_ = false;
+    bool startPending_ = false;
     std::chrono::steady_clock::time_point lastSentAt_;
-    std::optional<std::uint32_t> pendingStart_;
-    std::uint32_t conversation_ = kIdle; // first state of the conversation running
-    int reportsSent_ = 0;                // in this conversation, its start report first
-    std::uint8_t lastLetter_ = 0;
-    Failure lastFailure_ = Failure::None;
 };
 
 } // namespace talvorn

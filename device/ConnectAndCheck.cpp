@@ -1,9 +1,20 @@
 #include "device/ConnectAndCheck.h"
 
 namespace talvorn {
+namespace {
 
-bool ConnectAndCheck(DeviceLink &link, Frontend &frontend) {
-    DeviceLink::OpenFailure openFailure;
+ConversationOutcome refuse(Frontend &frontend, ConversationFailure failure, QString detail = {}) {
+    ConversationOutcome outcome{failure, FailureMessage(failure), std::move(detail)};
+    if (!outcome.detail.isEmpty())
+        frontend.addLogLine(outcome.detail);
+    frontend.showError(outcome.message);
+    return outcome;
+}
+
+} // namespace
+
+std::optional<ConversationOutcome> ConnectAndCheck(ModuleConnection &link, Frontend &frontend) {
+    OpenFailure openFailure;
     auto attempt = [&](std::string_view matchText) {
         link.ConnectDevice(matchText);
         if (openFailure.path.empty())
@@ -17,34 +28,39 @@ bool ConnectAndCheck(DeviceLink &link, Frontend &frontend) {
         if (link.connected()) {
             // Closed before the box: no report may reach a module that is being programmed.
             link.shutdown();
-            frontend.showError(QStringLiteral("TALVORN is in Program Mode"));
-            return false;
+            return refuse(frontend, ConversationFailure::ProgramMode);
         }
     }
     if (!link.connected()) {
         attempt(kMatchAnyRevision);
         if (!link.connected()) {
+            QString detail;
             if (!openFailure.path.empty()) {
                 // The module is there but this user may not open it: say where to look.
-                frontend.addLogLine(
-                    QStringLiteral("Found the module at %1 but could not open it (%2). Check "
-                                   "the device permissions (udev rule 70-talvorn.rules).")
-                        .arg(QString::fromStdString(openFailure.path),
-                             QString::fromStdString(openFailure.reason)));
+                detail = QStringLiteral("Found the module at %1 but could not open it (%2). "
+                                        "Check the device permissions (udev rule "
+                                        "70-talvorn.rules).")
+                             .arg(QString::fromStdString(openFailure.path),
+                                  QString::fromStdString(openFailure.reason));
             }
-            frontend.showError(QStringLiteral("Cannot find TALVORN"));
-            return false;
+            return refuse(frontend, ConversationFailure::NotFound, detail);
         }
     }
-    return true;
+    return std::nullopt;
 }
 
-bool StartConversation(DeviceLink &link, Session &session, std::uint32_t firstState) {
-    if (!ConnectAndCheck(link, session.frontend()))
-        return false;
-    session.send(kStart);
-    session.commsState = firstState;
-    return true;
+LockedModule LockModule(const std::string &path, ModuleLock ours, Frontend &frontend) {
+    if (ours.held() && ours.path() == path)
+        return {std::move(ours), std::nullopt};
+    ours = {}; // a node this program no longer talks to
+    ModuleLock::Attempt attempt = ModuleLock::acquire(path);
+    if (!attempt.inUse)
+        return {std::move(attempt.lock), std::nullopt};
+    return {{},
+            refuse(frontend, ConversationFailure::InUse,
+                   QStringLiteral("Another program is talking to the module at %1; nothing was "
+                                  "sent.")
+                       .arg(QString::fromStdString(path)))};
 }
 
 } // namespace talvorn

@@ -1,20 +1,26 @@
 #pragma once
 
-#include "device/DeviceLink.h"
-#include "device/Session.h"
+#include "device/Conversation.h"
+#include "device/ModuleConnection.h"
+#include "device/ModuleLock.h"
 
-#include <cstdint>
+#include <optional>
 
 namespace talvorn {
 
 // The check every command makes before its first report: connect when not connected
-// (running module first, program mode refused, any other revision last). False after an
-// error box. A module in program mode is never kept open, so every command searches
-// again and sends it nothing.
-bool ConnectAndCheck(DeviceLink &link, Frontend &frontend);
+// (running module first, program mode refused, any other revision last). A failure is
+// shown (log line, error box) and returned; nothing has been sent then. A module in
+// program mode is never kept open, so every command searches again and sends it nothing.
+std::optional<ConversationOutcome> ConnectAndCheck(ModuleConnection &link, Frontend &frontend);
 
-// ConnectAndCheck, then the start report and the conversation's first state. False after
-// an error box, with nothing sent.
-bool StartConversation(DeviceLink &link, Session &session, std::uint32_t firstState);
+// The module's lock for a conversation about to start on the connected link: `ours` when
+// it is the lock this program already holds for that node, else a new one. A lock held
+// by another program is shown (log line naming the node, error box) and returned.
+struct LockedModule {
+    ModuleLock lock;
+    std::optional<ConversationOutcome> refusal;
+};
+LockedModule LockModule(const std::string &path, ModuleLock ours, Frontend &frontend);
 
 } // namespace talvorn

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/HidBus.h"
+#include "device/ModuleConnection.h"
 #include "device/Port1CommsUnit.h"
 
 #include <atomic>
@@ -10,38 +11,31 @@
 
 namespace talvorn {
 
-// The link to the module: the two handles, the connected flag and the reader thread.
-// The flag is set here and cleared only by the reader thread when a read fails.
-class DeviceLink {
-public:
+// The window's link to the module: the two handles, the connected flag and the reader
+// thread. The flag is set here and cleared only by the reader thread when a read fails.
+class DeviceLink final : public ModuleConnection {
+  public:
     DeviceLink(HidBus &bus, QObject *windowContext, Port1Comms::Delivery deliver,
                Port1Comms::LinkLost lost = {});
-    ~DeviceLink();
+    ~DeviceLink() override;
     DeviceLink(const DeviceLink &) = delete;
     DeviceLink &operator=(const DeviceLink &) = delete;
 
-    // Opens the first listed interface whose first hardware-ID text holds matchText
-    // (case ignored on both sides) for writing and for reading and starts the reader.
-    // Only that interface is tried.
-    void ConnectDevice(std::string_view matchText);
+    // Opens the first matching interface and starts the reader.
+    void ConnectDevice(std::string_view matchText) override;
 
-    bool connected() const { return connected_.load(); }
+    bool connected() const override { return connected_.load(); }
 
     // Writes one report through the write handle; a lost write is not reported.
     void write(const HidReport &report);
 
     // Stops and joins the reader thread and closes both handles.
-    void shutdown();
+    void shutdown() override;
 
-    // The last matching interface that could not be opened, and why; an empty path
-    // when the last attempt opened or matched nothing.
-    struct OpenFailure {
-        std::string path;
-        std::string reason;
-    };
-    const OpenFailure &lastOpenFailure() const { return lastOpenFailure_; }
+    const std::string &path() const override { return path_; }
+    const OpenFailure &lastOpenFailure() const override { return lastOpenFailure_; }
 
-private:
+  private:
     HidBus &bus_;
     QObject *windowContext_;
     Port1Comms::Delivery deliver_;
@@ -50,15 +44,8 @@ private:
     std::unique_ptr<HidHandle> writeHandle_;
     std::unique_ptr<HidHandle> readHandle_;
     std::unique_ptr<Port1Comms> reader_;
+    std::string path_;
     OpenFailure lastOpenFailure_;
 };
-
-// The match texts, tried in this order by every command.
-inline constexpr std::string_view kMatchRunning = "Vid_04d8&Pid_fd37&rev_0003";
-inline constexpr std::string_view kMatchProgramMode = "Vid_04d8&Pid_fd37&rev_0001";
-inline constexpr std::string_view kMatchAnyRevision = "Vid_04d8&Pid_fd37";
-
-// True when the lower-cased matchText occurs in the lower-cased hardwareId.
-bool hardwareIdMatches(std::string_view hardwareId, std::string_view matchText);
 
 } // namespace talvorn

@@ -2,12 +2,16 @@
 
 #include <QString>
 
+#include <cstdint>
+
 namespace talvorn {
 
-// Everything a conversation may do to the user. The main window implements it with its
-// widgets; tests implement it with a recorder.
+// Everything a conversation, or the sequencer running it, may show the user. Results
+// are not shown here: they come back as values to the front end that asked for them.
+// The window implements it with its widgets, talvorn-cli on a terminal, tests with a
+// recorder.
 class Frontend {
-public:
+  public:
     virtual ~Frontend() = default;
 
     virtual void addLogLine(const QString &line) = 0;
@@ -15,11 +19,9 @@ public:
     // Modal boxes with one OK button; they return when the user has closed them.
     virtual void showError(const QString &text) = 0;
     virtual void showInformation(const QString &text) = 0;
-    // The configuration record as it now stands, shown in the window.
-    virtual void showConfigRecord() = 0;
-    virtual void showMacAddress(const QString &text) = 0;
-    virtual void setProgressVisible(bool visible) = 0;
-    virtual void setProgressPosition(int percent) = 0;
+    // How far a long conversation is: `done` of `total` units. Shows the progress bar.
+    virtual void showProgress(std::int64_t done, std::int64_t total) = 0;
+    virtual void hideProgress() = 0;
 };
 
 } // namespace talvorn

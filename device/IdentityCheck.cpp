@@ -17,24 +17,14 @@ IdentityReply parseIdentityReply(const HidReport &reply) {
     return identity;
 }
 
-bool CheckIdentity(Session &session, IdentityLog log) {
-    const IdentityReply identity = parseIdentityReply(session.receiveReport);
-    Frontend &frontend = session.frontend();
-    if (!identity.isWebServer) {
-        // State first: the box is modal and the next report must find the sequencer idle.
-        session.commsState = kIdle;
-        frontend.showError(QStringLiteral("Application is not a ") +
-                           QStringLiteral("TALVORN Web Server"));
-        return false;
-    }
+void LogIdentity(const IdentityReply &identity, IdentityLog log, Frontend &frontend) {
     if (log == IdentityLog::None)
-        return true;
+        return;
     if (log == IdentityLog::ClearThenAdd)
         frontend.clearLog();
     frontend.addLogLine(QStringLiteral("Appware Version:") + identity.appwareVersion);
     frontend.addLogLine(QStringLiteral("Serial Number: ") +
                         QString::number(identity.serialNumber));
-    return true;
 }
 
 } // namespace talvorn

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "device/Session.h"
+#include "device/Frontend.h"
+#include "device/HidReport.h"
 
 #include <QString>
 
@@ -12,14 +13,13 @@ enum class IdentityLog { Add, ClearThenAdd, None };
 
 // The module's answer to the start report, as far as the utility reads it.
 struct IdentityReply {
-    bool isWebServer = false;   // bytes 2..4 are 0, 1, 2
+    bool isWebServer = false;       // bytes 2..4 are 0, 1, 2
     std::uint32_t serialNumber = 0; // bytes 6..9, little-endian; a count, never negative
-    QString appwareVersion;     // bytes 10.. up to the first zero, never past byte 64
+    QString appwareVersion;         // bytes 10.. up to the first zero, never past byte 64
 };
 IdentityReply parseIdentityReply(const HidReport &reply);
 
-// The first step of every conversation. On a wrong identity: the error box, state 0,
-// false. Otherwise the two identity lines as `log` says, and true.
-bool CheckIdentity(Session &session, IdentityLog log);
+// The two identity lines of a module that passed the check, as `log` says.
+void LogIdentity(const IdentityReply &identity, IdentityLog log, Frontend &frontend);
 
 } // namespace talvorn

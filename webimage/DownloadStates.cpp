@@ -1,86 +1,57 @@
 #include "webimage/DownloadStates.h"
 
-#include "device/IdentityCheck.h"
-
 namespace talvorn {
-namespace {
+
+DownloadConversation::DownloadConversation(WebImage image)
+    : Conversation(kDownloadStart, IdentityLog::Add), image_(std::move(image)) {}
 
 // Reply to the start report.
-void StartImage(Session &session) {
-    if (!CheckIdentity(session, IdentityLog::Add))
-        return;
-    Frontend &frontend = session.frontend();
-    frontend.setProgressVisible(true);
-    session.byteIndex = 0;
-    session.blockNumber = 0;
-    session.send(kWebImage, kBeginImage);
-    session.commsState = kDownloadFirstChunk;
-    frontend.setProgressPosition(0);
-    frontend.setProgressVisible(true);
+Answer DownloadConversation::started(HidReport &transmit, Frontend &frontend) {
+    byteIndex_ = 0;
+    frontend.showProgress(0, image_.size());
+    transmit[1] = kWebImage;
+    transmit[2] = kBeginImage;
+    moveTo(kDownloadFirstChunk);
+    return Answer::send();
 }
 
 // Reply to the begin-image report or to a data report that was not the last.
-void SendChunk(Session &session, const WebImage &image) {
-    const std::int32_t size = image.size();
-    if (session.byteIndex < 0 || session.byteIndex >= size) {
-        // A report left over from an abandoned download can arrive after a smaller image
-        // was loaded: the image no longer holds the index, so this download cannot go on.
-        session.commsState = kIdle;
-        return;
-    }
-    session.commsState = kDownloadChunk;
-    HidReport &report = session.transmitReport;
-    report[1] = kWebImage;
-    report[2] = kImageData;
-    // From the index before this chunk: the first data report shows 0, none shows 100.
-    session.frontend().setProgressPosition(session.byteIndex * 100 / size);
+Answer DownloadConversation::sendChunk(HidReport &transmit, Frontend &frontend) {
+    const std::int32_t size = image_.size();
+    moveTo(kDownloadChunk);
+    transmit[1] = kWebImage;
+    transmit[2] = kImageData;
+    frontend.showProgress(byteIndex_, size);
     // No byte count travels: a short last chunk leaves the previous report's bytes behind.
+    // The state moves to the end with the chunk that reaches it, so the index is inside
+    // the image whenever a chunk starts.
     for (std::size_t slot = 0; slot < std::size_t(kImageChunkSize); ++slot) {
-        report[kImageChunkOffset + slot] = image.bytes[std::size_t(session.byteIndex)];
-        ++session.byteIndex;
-        if (session.byteIndex >= size) {
-            session.commsState = kDownloadEnd;
+        transmit[kImageChunkOffset + slot] = image_.bytes[std::size_t(byteIndex_)];
+        ++byteIndex_;
+        if (byteIndex_ >= size) {
+            moveTo(kDownloadEnd);
             break;
         }
     }
-    session.send();
+    return Answer::send();
 }
 
-// Reply to the last data report.
-void EndImage(Session &session) {
-    session.send(kWebImage, kEndImage);
-    session.commsState = kDownloadDone;
-}
-
-// Reply to the end-image report.
-void FinishDownload(Session &session, const WebImage &image) {
-    session.commsState = kIdle;
-    Frontend &frontend = session.frontend();
-    frontend.setProgressPosition(0);
-    frontend.setProgressVisible(false);
-    frontend.showInformation(QStringLiteral("Download complete\rFile size: ") +
-                             QString::number(image.size()) + QStringLiteral(" bytes"));
-}
-
-} // namespace
-
-void HandleDownloadState(Session &session, const WebImage &image) {
-    switch (session.commsState) {
-    case kDownloadStart:
-        StartImage(session);
-        break;
+Answer DownloadConversation::next(const HidReport &, HidReport &transmit, Frontend &frontend) {
+    switch (state()) {
     case kDownloadFirstChunk:
     case kDownloadChunk:
-        SendChunk(session, image);
-        break;
+        return sendChunk(transmit, frontend);
     case kDownloadEnd:
-        EndImage(session);
-        break;
+        // Reply to the last data report.
+        transmit[1] = kWebImage;
+        transmit[2] = kEndImage;
+        moveTo(kDownloadDone);
+        return Answer::send();
     case kDownloadDone:
-        FinishDownload(session, image);
-        break;
+        // Reply to the end-image report.
+        return Answer::done();
     default:
-        break;
+        return Answer::rest();
     }
 }
 

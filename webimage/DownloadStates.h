@@ -1,11 +1,20 @@
 #pragma once
 
-#include "device/Session.h"
+#include "device/Conversation.h"
 #include "webimage/WebImage.h"
 
 #include <cstdint>
 
 namespace talvorn {
+
+// States of the download, each named for the reply it takes in. kDownloadStart (2)
+// checks the identity and sends the begin-image report.
+enum DownloadStates : std::uint32_t {
+    kDownloadFirstChunk = 3,
+    kDownloadChunk = 4,
+    kDownloadDone = 5,
+    kDownloadEnd = 6,
+};
 
 // Second byte of the web-image command.
 enum WebImageStep : std::uint8_t {
@@ -18,8 +27,30 @@ enum WebImageStep : std::uint8_t {
 inline constexpr std::int32_t kImageChunkSize = 32;
 inline constexpr std::size_t kImageChunkOffset = 3;
 
-// The download's share of the sequencer: handles the reply in states 2 to 6 (state 2 with
-// its identity check) and sends the next report. Does nothing in any other state.
-void HandleDownloadState(Session &session, const WebImage &image);
+// The image download: the begin report, the image in chunks of 32 bytes, the end report.
+// Shows its progress in bytes, from the index before each chunk (the first data report
+// shows 0, none shows the whole).
+class DownloadConversation final : public Conversation {
+  public:
+    // `image` must hold at least one byte, as the image loader makes sure.
+    explicit DownloadConversation(WebImage image);
+
+    QString name() const override { return QStringLiteral("Download Web Pages"); }
+    bool showsProgress() const override { return true; }
+
+    const WebImage &image() const { return image_; }
+    // Image bytes put into data reports so far; the result once done.
+    std::int32_t bytesSent() const { return byteIndex_; }
+
+  protected:
+    Answer started(HidReport &transmit, Frontend &frontend) override;
+    Answer next(const HidReport &reply, HidReport &transmit, Frontend &frontend) override;
+
+  private:
+    Answer sendChunk(HidReport &transmit, Frontend &frontend);
+
+    const WebImage image_;
+    std::int32_t byteIndex_ = 0;
+};
 
 } // namespace talvorn

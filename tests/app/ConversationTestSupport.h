@@ -64,7 +64,7 @@ struct ConversationWindow {
     bool finished(int timeoutMs = 5000) {
         return waitUntil(
             [this] {
-                return !f.dialogs.shown.isEmpty() && f.form->session().commsState == kIdle &&
+                return !f.dialogs.shown.isEmpty() && f.form->sequencer().commsState() == kIdle &&
                        !f.form->sequencer().running();
             },
             timeoutMs);
@@ -85,7 +85,7 @@ inline std::vector<HidReport> soloReports(const Command &command, const ServerCo
     ConversationWindow w;
     w.f.form->serverConfig() = shown;
     w.f.form->ConfigToForm();
-    w.f.form->session().transmitReport = before;
+    w.f.form->sequencer().sequencer().transmitReport() = before;
     w.f.click(command.button);
     w.finished();
     return w.f.module->reportsReceived();

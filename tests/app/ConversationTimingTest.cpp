@@ -67,13 +67,15 @@ TEST(ConversationOverlap, ReplyLostForGoodDelaysTheNextCommandByTheGraceTimeOnly
     for (const Command &first : kCommands) {
         SCOPED_TRACE(first.name);
         ConversationWindow w;
+        constexpr std::chrono::milliseconds grace{100};
+        w.f.form->sequencer().setAbandonGrace(grace);
         ASSERT_TRUE(w.runUntilHeld(first, 2));
         const auto clicked = std::chrono::steady_clock::now();
         w.f.click("ReadButton");
         ASSERT_TRUE(w.finished());
         const auto waited = std::chrono::steady_clock::now() - clicked;
-        EXPECT_GE(waited, kAbandonGrace * 9 / 10);
-        EXPECT_LT(waited, kAbandonGrace * 4);
+        EXPECT_GE(waited, grace * 9 / 10);
+        EXPECT_LT(waited, kAbandonGrace);
         EXPECT_EQ(w.f.dialogs.shown, QStringList{"info:Read Complete"});
         EXPECT_EQ(w.f.find<QLineEdit>("IPAddr1Edit")->text(), "192");
     }
@@ -147,7 +149,6 @@ TEST(ConversationSilence, NoReplyEndsTheConversationWithinTheTimeOut) {
         EXPECT_TRUE(w.f.dialogs.informations.isEmpty());
         EXPECT_EQ(lastLogLine(w), c.logLine);
         EXPECT_TRUE(w.bar()->isHidden());
-        EXPECT_EQ(w.f.form->sequencer().lastFailure(), CommandSequencer::Failure::NoReply);
 
         w.f.module->releaseHeldReply();
         QTest::qWait(30);

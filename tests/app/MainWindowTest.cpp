@@ -21,7 +21,7 @@ TEST(MainWindow, StartsIdleOnTheGeneralPageWithItsCaption) {
     WindowFixture f;
     TMainForm &form = f.create();
     EXPECT_EQ(form.windowTitle(), "TALVORN Web Server Interface Version 1.02");
-    EXPECT_EQ(form.session().commsState, kIdle);
+    EXPECT_EQ(form.sequencer().commsState(), kIdle);
     EXPECT_FALSE(form.link().connected());
     EXPECT_EQ(f.find<QTabWidget>("AdvPageControl1")->currentWidget()->objectName(),
               "GeneralAdvTabSheet");
@@ -82,7 +82,7 @@ TEST(MainWindow, ClearEmptiesTheLogAndNothingElse) {
     f.click("ClearButton");
     EXPECT_TRUE(log->toPlainText().isEmpty());
     EXPECT_TRUE(f.form->link().connected());
-    EXPECT_EQ(f.form->session().commsState, kClockReadStart);
+    EXPECT_EQ(f.form->sequencer().commsState(), kClockReadStart);
 }
 
 TEST(MainWindow, ExitClosesTheWindowLikeTheTitleBar) {
@@ -124,25 +124,15 @@ TEST(MainWindow, EveryControlHasTheAccessibleNameAScreenReaderSpeaks) {
 TEST(MainWindow, AReportWhileIdleChangesNothing) {
     WindowFixture f;
     TMainForm &form = f.create();
-    const auto before = form.session().transmitReport;
-    form.session().receiveReport.fill(0x5A);
-    form.HandleDeviceReport();
-    EXPECT_EQ(form.session().commsState, kIdle);
-    EXPECT_EQ(form.session().transmitReport, before);
+    const auto before = form.sequencer().sequencer().transmitReport();
+    HidReport report;
+    report.fill(0x5A);
+    EXPECT_EQ(form.sequencer().sequencer().reply(report, int(report.size())),
+              Sequencer::After::Idle);
+    EXPECT_EQ(form.sequencer().commsState(), kIdle);
+    EXPECT_EQ(form.sequencer().sequencer().transmitReport(), before);
     EXPECT_TRUE(f.dialogs.shown.isEmpty());
     EXPECT_TRUE(f.find<QPlainTextEdit>("LogMemo")->toPlainText().isEmpty());
-}
-
-TEST(MainWindow, StatesWithoutAHandlerDropTheReport) {
-    WindowFixture f;
-    TMainForm &form = f.create();
-    for (std::uint32_t state : {1u, 14u, 21u, 39u, 43u, 1000u, 0xFFFFFFFFu}) {
-        form.session().commsState = state;
-        form.session().receiveReport.fill(0);
-        form.HandleDeviceReport();
-        EXPECT_EQ(form.session().commsState, state);
-    }
-    EXPECT_TRUE(f.dialogs.shown.isEmpty());
 }
 
 TEST(MainWindow, ClosingWhileTheReaderThreadRunsDoesNotHang) {
@@ -182,7 +172,7 @@ TEST(MainWindow, UnplugDuringAConversationEndsItWithAnErrorAndTheNextClickConnec
     ASSERT_TRUE(waitUntil([&] { return !f.dialogs.errors.isEmpty(); }, 2000))
         << "ended at once, not after the reply time-out";
     EXPECT_EQ(f.dialogs.errors.front().section('\n', 0, 0), "TALVORN stopped answering");
-    EXPECT_EQ(f.form->session().commsState, kIdle);
+    EXPECT_EQ(f.form->sequencer().commsState(), kIdle);
     EXPECT_FALSE(f.form->link().connected());
     const QStringList log = f.find<QPlainTextEdit>("LogMemo")->toPlainText().split('\n');
     EXPECT_EQ(log.back(), "Read From TALVORN: the module was disconnected after report 2 (r)");

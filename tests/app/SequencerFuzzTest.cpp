@@ -1,4 +1,4 @@
-#include "support/WindowFixture.h"
+#include "ConversationTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -7,33 +7,71 @@
 using namespace talvorn;
 using namespace talvorn::test;
 
-// Random replies in random states, straight into the sequencer of the real window:
-// whatever arrives, nothing crashes and nothing is read outside a buffer (run under
-// the sanitizer build in CI).
-TEST(SequencerFuzz, RandomRepliesInRandomStates) {
-    WindowFixture f;
-    TMainForm &form = f.create();
+namespace {
+
+// The states each command's conversation may be in.
+bool stateOf(const Command &command, std::uint32_t state) {
+    const std::string name = command.name;
+    if (name == "Read")
+        return state >= 15 && state <= 20;
+    if (name == "Write")
+        return state >= 7 && state <= 13;
+    if (name == "SetTime")
+        return state == 40 || state == 42;
+    if (name == "ReadTime")
+        return state == 41 || state == 42;
+    return state >= 2 && state <= 6;
+}
+
+} // namespace
+
+// Random replies (now and then none at all) to random commands in the real window and
+// reader thread. After every reply the sequencer is idle or in a state of the running
+// conversation; once a conversation is over the progress bar is hidden unless one still
+// runs, and no conversation shows more than one result box. Nothing crashes or reads
+// outside a buffer (run under the sanitizer build in CI).
+TEST(SequencerFuzz, RandomRepliesKeepTheSequencerSound) {
+    ConversationWindow w;
+    w.f.form->sequencer().setReplyTimeout(std::chrono::milliseconds(40));
     std::mt19937 random(20261212);
-    std::uniform_int_distribution<int> byte(0, 255);
-    std::uniform_int_distribution<int> smallState(0, 45);
-    for (int i = 0; i < 5000; ++i) {
-        Session &session = form.session();
-        session.commsState = (i % 10 == 0) ? static_cast<std::uint32_t>(random())
-                                           : static_cast<std::uint32_t>(smallState(random));
-        // Some replies look like the identity reply, so the states behind it run too.
-        for (auto &b : session.receiveReport)
-            b = static_cast<std::uint8_t>(byte(random));
-        if (i % 2 == 0) {
-            session.receiveReport[2] = 0;
-            session.receiveReport[3] = 1;
-            session.receiveReport[4] = 2;
+    const Command *running = nullptr;
+    int outsideItsStates = 0;
+    w.f.module->setResponder([&](const HidReport &request) -> std::optional<HidReport> {
+        if (running && !stateOf(*running, w.f.form->sequencer().commsState()))
+            ++outsideItsStates;
+        if (random() % 40 == 0)
+            return std::nullopt;
+        HidReport reply;
+        for (auto &b : reply)
+            b = static_cast<std::uint8_t>(random());
+        // Most identity replies pass, so the states behind them run too.
+        if (request[1] == kStart && random() % 4 != 0) {
+            reply[2] = 0;
+            reply[3] = 1;
+            reply[4] = 2;
         }
-        // A run of follow-up replies lets multi-step conversations go deep.
-        for (int step = 0; step < 8 && session.commsState != kIdle; ++step) {
-            form.HandleDeviceReport();
-            for (auto &b : session.receiveReport)
-                b = static_cast<std::uint8_t>(byte(random));
-        }
+        if (random() % 3 == 0)
+            reply[1] = random() % 2 ? 'T' : 'E';
+        return reply;
+    });
+
+    for (int round = 0; round < 300; ++round) {
+        const Command &command = kCommands[random() % std::size(kCommands)];
+        SCOPED_TRACE(testing::Message() << "round " << round << " " << command.name);
+        const qsizetype boxesBefore = w.f.dialogs.informations.size();
+        const std::uint32_t stateBefore = w.f.form->sequencer().commsState();
+        const std::size_t reportsBefore = w.f.module->reportCount();
+        running = &command;
+        w.f.click(command.button);
+        ASSERT_TRUE(waitUntil([&] { return !w.f.form->sequencer().running(); }, 3000));
+        ASSERT_EQ(outsideItsStates, 0);
+        const std::uint32_t state = w.f.form->sequencer().commsState();
+        if (w.f.module->reportCount() == reportsBefore)
+            EXPECT_EQ(state, stateBefore) << "a refused command leaves the state alone";
+        else
+            EXPECT_TRUE(state == kIdle || stateOf(command, state)) << state;
+        EXPECT_LE(w.f.dialogs.informations.size() - boxesBefore, 1);
+        if (state == kIdle || command.name != std::string("Download"))
+            EXPECT_TRUE(w.bar()->isHidden());
     }
-    SUCCEED();
 }

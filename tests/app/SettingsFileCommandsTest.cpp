@@ -45,7 +45,8 @@ struct Commands {
     }
     bool load(std::optional<QString> name) {
         dialogs.fileNames.push_back(std::move(name));
-        return LoadSettingsFile(dialogs, frontend, record, snapshot);
+        return LoadSettingsFile(dialogs, frontend, record, snapshot,
+                                [this] { frontend.events << QStringLiteral("config"); });
     }
 };
 

@@ -1,4 +1,5 @@
 #include "CliTestSupport.h"
+#include "device/ModuleLock.h"
 #include "support/SharedTranscripts.h"
 
 #include <QTimer>
@@ -202,4 +203,23 @@ TEST(CliDownload, ProgressBarOnATerminalOnly) {
     quiet.errIsTerminal = true;
     EXPECT_EQ(quiet.run({"-q", "download", "--image", quiet.writeText("p.bin", kSharedImage)}).err,
               QString());
+}
+
+TEST(CliDevices, AModuleInUseByAnotherProgramIsExitSixWithNothingSent) {
+    CliHarness h;
+    const QString node = h.writeText("hidraw3", {});
+    h.bus.clear();
+    auto module = h.bus.addModule(3, node.toStdString());
+    module->loadFactoryConfiguration();
+    ModuleLock::Attempt window = ModuleLock::acquire(node.toStdString());
+    ASSERT_TRUE(window.lock.held());
+
+    const CliResult result = h.run({"write", "--set", "device-name=Lab"});
+    EXPECT_EQ(result.exit, 6) << result;
+    EXPECT_TRUE(result.err.contains("talvorn-cli: " + node + ": TALVORN is in use by another program"))
+        << result;
+    EXPECT_TRUE(module->reportsReceived().empty());
+
+    window.lock = {};
+    EXPECT_EQ(h.run({"-q", "write", "--set", "device-name=Lab"}).exit, 0);
 }

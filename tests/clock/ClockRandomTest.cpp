@@ -10,21 +10,36 @@
 using namespace talvorn;
 using namespace talvorn::test;
 
-// Random replies in the clock states, with a fixed seed so a failure repeats: nothing
-// crashes, at most one report goes out per reply, and the state stays within the clock's.
+// Random replies to the clock conversations, with a fixed seed so a failure repeats:
+// nothing crashes, at most one report goes out and at most one outcome (with at most one
+// box) comes per reply, and the state stays within the clock's.
 TEST(ClockRandomReplies, NeverLeaveTheConversationsRules) {
     std::mt19937 random(20120605);
     auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    auto randomClock = [&]() -> QDateTime {
+        if (below(10) == 0)
+            return {}; // an invalid clock must not crash either
+        const qint64 ms = std::uniform_int_distribution<qint64>(-70'000'000'000'000LL,
+                                                                250'000'000'000'000LL)(random);
+        return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+    };
 
-    ClockSession s;
-    int shownTimes = 0;
+    SequencerHarness h;
+    std::shared_ptr<ClockConversation> clock;
+    int results = 0;
     for (int i = 0; i < 20000; ++i) {
-        const std::uint32_t stateBefore = s.session.commsState == kIdle
-                                              ? kClockSetStart + std::uint32_t(below(3))
-                                              : s.session.commsState;
-        s.session.commsState = stateBefore;
+        if (h.state() == kIdle) {
+            if (below(2))
+                clock = h.start(std::make_shared<ClockSetConversation>(randomClock));
+            else
+                clock = h.start(std::make_shared<ClockReadConversation>());
+        }
+        const std::uint32_t stateBefore = h.state();
+        ASSERT_TRUE(stateBefore == kClockSetStart || stateBefore == kClockReadStart ||
+                    stateBefore == kClockReply)
+            << i;
 
-        HidReport &reply = s.session.receiveReport;
+        HidReport reply;
         for (std::uint8_t &byte : reply)
             byte = static_cast<std::uint8_t>(below(256));
         if (below(2)) { // often a good identity, so the start states go on
@@ -40,41 +55,63 @@ TEST(ClockRandomReplies, NeverLeaveTheConversationsRules) {
             reply[6] = static_cast<std::uint8_t>(below(14));
         }
 
-        const std::size_t sentBefore = s.sent.size();
-        const qsizetype infosBefore = s.frontend.informations.size();
-        HandleClockState(s.session, [&]() -> QDateTime {
-            if (below(10) == 0)
-                return {}; // an invalid clock must not crash either
-            const qint64 ms = std::uniform_int_distribution<qint64>(-70'000'000'000'000LL,
-                                                                    250'000'000'000'000LL)(random);
-            return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
-        });
+        const std::size_t sentBefore = h.sent.size();
+        const std::size_t outcomesBefore = h.outcomes.size();
+        const qsizetype errorsBefore = h.frontend.errors.size();
+        h.reply(reply);
 
-        ASSERT_LE(s.sent.size(), sentBefore + 1) << i;
-        if (s.sent.size() > sentBefore) {
-            const HidReport &out = s.sent.back();
+        ASSERT_LE(h.sent.size(), sentBefore + 1) << i;
+        if (h.sent.size() > sentBefore) {
+            const HidReport &out = h.sent.back();
             ASSERT_EQ(out[0], 0) << i;
             ASSERT_EQ(out[1], 'T') << i;
             ASSERT_EQ(out[2], stateBefore == kClockSetStart ? 'W' : 'R') << i;
-            ASSERT_EQ(s.session.commsState, kClockReply) << i;
+            ASSERT_EQ(h.state(), kClockReply) << i;
         } else {
-            ASSERT_TRUE(s.session.commsState == kIdle || s.session.commsState == kClockReply) << i;
+            ASSERT_TRUE(h.state() == kIdle || h.state() == kClockReply) << i;
         }
-        if (s.frontend.informations.size() > infosBefore) {
-            ++shownTimes;
-            ASSERT_TRUE(s.frontend.informations.back().startsWith(QStringLiteral("Module Time: ")));
+        ASSERT_TRUE(h.frontend.informations.isEmpty()) << i << ": the window shows results";
+        ASSERT_LE(h.outcomes.size(), outcomesBefore + 1) << i;
+        ASSERT_LE(h.frontend.errors.size(), errorsBefore + 1) << i;
+        if (h.outcomes.size() > outcomesBefore) {
+            const ConversationOutcome &outcome = h.outcomes.back();
+            // A box exactly for a failure.
+            ASSERT_EQ(h.frontend.errors.size(), errorsBefore + (outcome.done() ? 0 : 1)) << i;
+            if (outcome.done()) {
+                ++results;
+                ASSERT_EQ(stateBefore, kClockReply) << i;
+                ASSERT_EQ(reply[1], 'T') << i;
+                ASSERT_TRUE(clock->moduleTime()) << i;
+                const ModuleTime expected = ModuleTimeFromReply(reply);
+                ASSERT_EQ(clock->moduleTime()->date, expected.date) << i;
+                ASSERT_EQ(clock->moduleTime()->time, expected.time) << i;
+                ASSERT_EQ(h.state(), kIdle) << i;
+            } else if (*outcome.failure == ConversationFailure::NoClock) {
+                ASSERT_EQ(stateBefore, kClockReply) << i;
+                ASSERT_EQ(reply[1], 'E') << i;
+                ASSERT_EQ(h.state(), kClockReply) << i; // at rest: a T may still come
+            } else {
+                ASSERT_NE(stateBefore, kClockReply) << i;
+                ASSERT_TRUE(*outcome.failure == ConversationFailure::NotWebServer ||
+                            (*outcome.failure == ConversationFailure::ClockOutOfRange &&
+                             stateBefore == kClockSetStart))
+                    << i << ": " << outcomeName(outcome);
+                ASSERT_EQ(h.state(), kIdle) << i;
+            }
+        } else {
+            ASSERT_EQ(h.frontend.errors.size(), errorsBefore) << i;
         }
         const ModuleTime moduleTime = ModuleTimeFromReply(reply);
         ASSERT_TRUE(moduleTime.date.isValid() && moduleTime.time.isValid()) << i;
 
-        if (s.sent.size() > 1000)
-            s.sent.clear();
-        if (s.frontend.events.size() > 1000) {
-            s.frontend.events.clear();
-            s.frontend.informations.clear();
-            s.frontend.errors.clear();
-            s.frontend.log.clear();
+        if (h.sent.size() > 1000)
+            h.sent.clear();
+        if (h.frontend.events.size() > 1000) {
+            h.frontend.events.clear();
+            h.frontend.errors.clear();
+            h.frontend.log.clear();
+            h.outcomes.clear();
         }
     }
-    EXPECT_GT(shownTimes, 0);
+    EXPECT_GT(results, 0);
 }

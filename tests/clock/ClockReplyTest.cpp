@@ -56,41 +56,48 @@ TEST(ModuleTime, TextUsesTheLongTimeAndShortDateOfTheLocale) {
     EXPECT_TRUE(text.endsWith(QStringLiteral("\nModule Date: 05.06.12"))) << text.toStdString();
 }
 
-// State 42, one reply after another in the same session.
+// State 42, one reply after another in the same conversation: E reports the missing clock
+// and the conversation rests there, so a T that still comes is its result.
 TEST(ClockReplyState, HandlesEachReplyLetter) {
     struct Step {
         const char *name;
         HidReport reply;
-        QString shown; // "" when nothing is shown
+        QString shown;       // "" when nothing is shown
+        std::string outcome; // "" when the completion is not told
         std::uint32_t stateAfter;
     };
     const QString noClock = QStringLiteral("error:") + NoClockMessage();
-    const QString shown1012 =
-        QStringLiteral("info:") + moduleTimeText(QTime(10, 20, 30), QDate(2012, 6, 5));
     const Step steps[] = {
-        {"another letter is ignored", reportOf({0, 'S', 10, 20, 30, 5, 6, 12}), {}, kClockReply},
-        {"E: no clock, state stays", reportOf({0, 'E'}), noClock, kClockReply},
-        {"E again", reportOf({0, 'E', 10, 20, 30, 5, 6, 12}), noClock, kClockReply},
-        {"lower-case t is not T", reportOf({0, 't', 10, 20, 30, 5, 6, 12}), {}, kClockReply},
-        {"T after E still shows the time", clockReply(10, 20, 30, 5, 6, 12), shown1012, kIdle},
+        {"another letter: ignored", reportOf({0, 'S', 10, 20, 30, 5, 6, 12}), {}, "", kClockReply},
+        {"E: no clock, state stays", reportOf({0, 'E'}), noClock, "NoClock", kClockReply},
+        {"E again", reportOf({0, 'E', 10, 20, 30, 5, 6, 12}), noClock, "NoClock", kClockReply},
+        {"lower-case t is not T", reportOf({0, 't', 10, 20, 30, 5, 6, 12}), {}, "", kClockReply},
+        {"T after E still gives the time", clockReply(10, 20, 30, 5, 6, 12), {}, "done", kIdle},
     };
-    ClockSession s;
-    s.frontend.log << QStringLiteral("kept");
-    s.session.commsState = kClockReply;
+    SequencerHarness h;
+    h.frontend.log << QStringLiteral("kept");
+    const auto read = readWaitingForTheClock(h);
     for (const Step &step : steps) {
         SCOPED_TRACE(step.name);
-        s.frontend.events.clear();
-        s.session.receiveReport = step.reply;
-        HandleClockState(s.session, [] { return QDateTime::currentDateTime(); });
-        EXPECT_EQ(s.frontend.events,
+        h.frontend.events.clear();
+        h.outcomes.clear();
+        EXPECT_EQ(h.reply(step.reply), Sequencer::After::Idle);
+        EXPECT_EQ(h.frontend.events,
                   step.shown.isEmpty() ? QStringList() : QStringList(step.shown));
-        EXPECT_EQ(s.session.commsState, step.stateAfter);
+        EXPECT_EQ(outcomeNames(h.outcomes), step.outcome.empty()
+                                                ? std::vector<std::string>{}
+                                                : std::vector<std::string>{step.outcome});
+        EXPECT_EQ(h.state(), step.stateAfter);
     }
-    EXPECT_TRUE(s.sent.empty());
-    EXPECT_EQ(s.frontend.log, QStringList(QStringLiteral("kept")));
+    ASSERT_TRUE(read->moduleTime());
+    EXPECT_EQ(read->moduleTime()->time, QTime(10, 20, 30));
+    EXPECT_EQ(read->moduleTime()->date, QDate(2012, 6, 5));
+    EXPECT_TRUE(h.sent.empty());
+    EXPECT_EQ(h.frontend.log, QStringList(QStringLiteral("kept")));
 }
 
-TEST(ClockReplyState, ShowsInvalidFieldsAsTheZeroDateAndMidnight) {
+// The conversation gives the time as the reply has it; the window shows it as this text.
+TEST(ClockReplyState, GivesInvalidFieldsAsTheZeroDateAndMidnight) {
     const DefaultLocale english(QLocale(QLocale::English, QLocale::UnitedKingdom));
     const ReplyCase cases[] = {
         {"10:20:30 5 June 2012", clockReply(10, 20, 30, 5, 6, 12), QTime(10, 20, 30),
@@ -100,27 +107,39 @@ TEST(ClockReplyState, ShowsInvalidFieldsAsTheZeroDateAndMidnight) {
     };
     for (const ReplyCase &c : cases) {
         SCOPED_TRACE(c.name);
-        ClockSession s;
-        s.session.commsState = kClockReply;
-        s.session.receiveReport = c.reply;
-        HandleClockState(s.session, [] { return QDateTime::currentDateTime(); });
-        EXPECT_TRUE(s.frontend.errors.isEmpty());
-        EXPECT_EQ(s.frontend.informations, QStringList(moduleTimeText(c.time, c.date)));
-        EXPECT_EQ(s.session.commsState, kIdle);
+        SequencerHarness h;
+        const auto read = readWaitingForTheClock(h);
+        h.reply(c.reply);
+        EXPECT_TRUE(h.frontend.errors.isEmpty());
+        EXPECT_TRUE(h.frontend.informations.isEmpty()) << "the window shows the result";
+        ASSERT_EQ(outcomeNames(h.outcomes), std::vector<std::string>{"done"});
+        ASSERT_TRUE(read->moduleTime());
+        EXPECT_EQ(read->moduleTime()->time, c.time);
+        EXPECT_EQ(read->moduleTime()->date, c.date);
+        EXPECT_EQ(ModuleTimeText(*read->moduleTime()), moduleTimeText(c.time, c.date));
+        EXPECT_EQ(h.state(), kIdle);
     }
 }
 
-// The box is modal: whatever starts while it is open keeps its state when it closes.
+// The window's box is modal: whatever starts while it is open keeps its state when it
+// closes. The completion that opens it finds the sequencer idle.
 TEST(ClockReplyState, IsIdleWhileTheTimeIsShown) {
-    ClockSession s;
-    s.session.commsState = kClockReply;
-    s.session.receiveReport = clockReply(10, 20, 30, 5, 6, 12);
+    SequencerHarness h;
+    readWaitingForTheClock(h);
     std::uint32_t stateInBox = 99;
-    s.frontend.onBox = [&](const QString &) {
-        stateInBox = s.session.commsState;
-        s.session.commsState = kReadStart; // a command started meanwhile
+    const Conversation *runningInBox = nullptr;
+    h.onComplete = [&](const ConversationOutcome &outcome) {
+        ASSERT_TRUE(outcome.done());
+        stateInBox = h.state();
+        runningInBox = h.sequencer.running();
+        // A command started meanwhile.
+        h.start(
+            std::make_shared<ClockSetConversation>([] { return QDateTime::currentDateTime(); }));
     };
-    HandleClockState(s.session, [] { return QDateTime::currentDateTime(); });
+    h.reply(clockReply(10, 20, 30, 5, 6, 12));
     EXPECT_EQ(stateInBox, kIdle);
-    EXPECT_EQ(s.session.commsState, kReadStart);
+    EXPECT_EQ(runningInBox, nullptr);
+    EXPECT_EQ(h.state(), kClockSetStart);
+    ASSERT_EQ(h.sent.size(), 1u);
+    EXPECT_EQ(h.sent[0][1], 'S');
 }

@@ -1,26 +1,20 @@
 #pragma once
 
+#include "clock/ClockConversation.h"
 #include "device/HidReport.h"
-#include "device/Session.h"
-#include "support/RecordingFrontend.h"
+#include "support/SequencerHarness.h"
 
 #include <QDateTime>
 #include <QLocale>
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
 namespace talvorn::test {
-
-// A session whose reports go into a list, with a recording front end.
-struct ClockSession {
-    RecordingFrontend frontend;
-    std::vector<HidReport> sent;
-    Session session{frontend, [this](const HidReport &report) { sent.push_back(report); }};
-};
 
 // A report with the given bytes from byte 0 on and zeros after them.
 inline HidReport reportOf(std::initializer_list<std::uint8_t> bytes) {
@@ -48,6 +42,50 @@ inline HidReport identityReply(std::uint32_t serial, const std::string &version)
 inline HidReport clockReply(std::uint8_t hour, std::uint8_t minute, std::uint8_t second,
                             std::uint8_t day, std::uint8_t month, std::uint8_t year) {
     return reportOf({0, 'T', hour, minute, second, day, month, year});
+}
+
+// A read-time conversation past its identity, waiting in 42 for the module's clock, with
+// nothing of its opening left in `h`'s records.
+inline std::shared_ptr<ClockReadConversation> readWaitingForTheClock(SequencerHarness &h) {
+    auto read = h.start(std::make_shared<ClockReadConversation>());
+    h.reply(identityReply(1, "v"));
+    h.sent.clear();
+    h.frontend.events.clear();
+    return read;
+}
+
+// An outcome in a few words, for comparisons: "done" or the failure's name.
+inline std::string outcomeName(const ConversationOutcome &outcome) {
+    if (outcome.done())
+        return "done";
+    switch (*outcome.failure) {
+    case ConversationFailure::NotFound:
+        return "NotFound";
+    case ConversationFailure::ProgramMode:
+        return "ProgramMode";
+    case ConversationFailure::InUse:
+        return "InUse";
+    case ConversationFailure::NotWebServer:
+        return "NotWebServer";
+    case ConversationFailure::NoClock:
+        return "NoClock";
+    case ConversationFailure::ClockOutOfRange:
+        return "ClockOutOfRange";
+    case ConversationFailure::NoReply:
+        return "NoReply";
+    case ConversationFailure::LinkLost:
+        return "LinkLost";
+    case ConversationFailure::Stopped:
+        return "Stopped";
+    }
+    return "?";
+}
+
+inline std::vector<std::string> outcomeNames(const std::vector<ConversationOutcome> &outcomes) {
+    std::vector<std::string> names;
+    for (const ConversationOutcome &outcome : outcomes)
+        names.push_back(outcomeName(outcome));
+    return names;
 }
 
 // The shown text, formatted as the user's locale does it.

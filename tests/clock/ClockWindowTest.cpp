@@ -121,7 +121,7 @@ TEST(ClockWindow, AppwareWithoutClockShowsTheErrorAndWaitsInTheReplyState) {
     w.click("ReadTimeButton");
     ASSERT_TRUE(waitUntil([&] { return !w.dialogs.shown.isEmpty(); }, 5000));
     EXPECT_EQ(w.dialogs.shown, QStringList(QStringLiteral("error:") + NoClockMessage()));
-    EXPECT_EQ(w.form->session().commsState, kClockReply);
+    EXPECT_EQ(w.form->sequencer().commsState(), kClockReply);
     EXPECT_EQ(w.log()->toPlainText(), QStringLiteral("an earlier line"));
 }
 

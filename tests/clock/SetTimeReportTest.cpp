@@ -102,96 +102,130 @@ TEST(SetTimeReport, PickersGiveOnlyTheDayAndTheTimeOfDay) {
 
 // State 40: identity lines into a cleared log, then the set-time report, then 42.
 TEST(ClockSetState, ClearsTheLogAddsIdentityAndSendsTheSetTimeReport) {
-    ClockSession s;
-    s.frontend.log << QStringLiteral("an earlier line");
-    s.session.transmitReport.fill(0x3C); // left by an earlier conversation
-    s.session.receiveReport = identityReply(0xFFFFFFFF, "WebSrv 2.1");
-    s.session.commsState = kClockSetStart;
+    SequencerHarness h;
+    h.frontend.log << QStringLiteral("an earlier line");
+    h.transmitReport().fill(0x3C); // left by an earlier conversation
     int asked = 0;
-    HandleClockState(s.session, [&] {
+    h.start(std::make_shared<ClockSetConversation>([&] {
         ++asked;
         return at(2012, 12, 31, 23, 59, 59, 999);
-    });
+    }));
+    EXPECT_EQ(asked, 0) << "the clock is taken when the report is built";
+    h.reply(identityReply(0xFFFFFFFF, "WebSrv 2.1"));
 
     EXPECT_EQ(asked, 1);
-    EXPECT_EQ(s.frontend.events, QStringList({QStringLiteral("clear"),
+    EXPECT_EQ(h.frontend.events, QStringList({QStringLiteral("send:S"), QStringLiteral("clear"),
                                               QStringLiteral("log:Appware Version:WebSrv 2.1"),
-                                              QStringLiteral("log:Serial Number: 4294967295")}));
-    ASSERT_EQ(s.sent.size(), 1u);
+                                              QStringLiteral("log:Serial Number: 4294967295"),
+                                              QStringLiteral("send:T")}));
+    ASSERT_EQ(h.sent.size(), 2u);
     HidReport expected;
     expected.fill(0x3C);
     const std::uint8_t head[] = {0, 'T', 'W', 23, 59, 59, 31, 12, 12};
     std::copy(std::begin(head), std::end(head), expected.begin());
-    EXPECT_EQ(toHex(s.sent[0]), toHex(expected));
-    EXPECT_EQ(s.session.commsState, kClockReply);
+    EXPECT_EQ(toHex(h.sent[1]), toHex(expected));
+    EXPECT_EQ(h.state(), kClockReply);
+    EXPECT_TRUE(h.outcomes.empty());
 }
 
 // The button refuses such a year already; state 40 guards against a clock that moved
 // on since: nothing is sent and the conversation ends with the reason.
 TEST(ClockSetState, AYearTheModuleCannotHoldIsNotSent) {
-    ClockSession s;
-    s.session.receiveReport = identityReply(1, "v");
-    s.session.commsState = kClockSetStart;
-    HandleClockState(s.session, [] { return at(2256, 1, 1, 0, 0, 0); });
+    SequencerHarness h;
+    h.start(std::make_shared<ClockSetConversation>([] { return at(2256, 1, 1, 0, 0, 0); }));
+    h.reply(identityReply(1, "v"));
 
-    EXPECT_TRUE(s.sent.empty());
-    EXPECT_EQ(s.session.commsState, kIdle);
-    EXPECT_EQ(s.frontend.errors, QStringList{ClockYearOutOfRangeText(2256)});
+    ASSERT_EQ(h.sent.size(), 1u) << "the start report only";
+    EXPECT_EQ(h.state(), kIdle);
+    EXPECT_EQ(h.frontend.errors, QStringList{ClockYearOutOfRangeText(2256)});
+    EXPECT_EQ(outcomeNames(h.outcomes), std::vector<std::string>{"ClockOutOfRange"});
+    EXPECT_EQ(h.outcomes[0].message, ClockYearOutOfRangeText(2256));
     EXPECT_TRUE(ClockYearOutOfRangeText(2256).contains("2256"));
     EXPECT_TRUE(ClockYearOutOfRangeText(2256).contains("2000 to 2255"));
 }
 
 // State 41: no log lines, the read-time report changes bytes 1 and 2 only, then 42.
 TEST(ClockReadState, LeavesTheLogAndSendsTheReadTimeReport) {
-    ClockSession s;
-    s.frontend.log << QStringLiteral("kept");
-    s.session.transmitReport.fill(0x11);
-    s.session.receiveReport = identityReply(1, "v");
-    s.session.commsState = kClockReadStart;
-    HandleClockState(s.session, [] {
-        ADD_FAILURE() << "the read must not ask for a clock";
-        return QDateTime();
-    });
+    SequencerHarness h;
+    h.frontend.log << QStringLiteral("kept");
+    h.transmitReport().fill(0x11);
+    h.start(std::make_shared<ClockReadConversation>());
+    h.frontend.events.clear();
+    h.reply(identityReply(1, "v"));
 
-    EXPECT_TRUE(s.frontend.events.isEmpty());
-    EXPECT_EQ(s.frontend.log, QStringList(QStringLiteral("kept")));
-    ASSERT_EQ(s.sent.size(), 1u);
+    EXPECT_EQ(h.frontend.events, QStringList(QStringLiteral("send:T")));
+    EXPECT_EQ(h.frontend.log, QStringList(QStringLiteral("kept")));
+    ASSERT_EQ(h.sent.size(), 2u);
     HidReport expected;
     expected.fill(0x11);
     expected[0] = 0;
     expected[1] = 'T';
     expected[2] = 'R';
-    EXPECT_EQ(toHex(s.sent[0]), toHex(expected));
-    EXPECT_EQ(s.session.commsState, kClockReply);
+    EXPECT_EQ(toHex(h.sent[1]), toHex(expected));
+    EXPECT_EQ(h.state(), kClockReply);
 }
 
 TEST(ClockStartStates, WrongIdentityEndsTheConversationAndLeavesTheLog) {
-    for (std::uint32_t state : {kClockSetStart, kClockReadStart}) {
-        SCOPED_TRACE(state);
-        ClockSession s;
-        s.frontend.log << QStringLiteral("kept");
-        s.session.receiveReport = identityReply(7, "other");
-        s.session.receiveReport[4] = 3;
-        s.session.commsState = state;
-        HandleClockState(s.session, [] { return QDateTime::currentDateTime(); });
+    int asked = 0;
+    const std::function<std::shared_ptr<Conversation>()> starts[] = {
+        [&] {
+            return std::make_shared<ClockSetConversation>([&] {
+                ++asked;
+                return QDateTime::currentDateTime();
+            });
+        },
+        [] { return std::make_shared<ClockReadConversation>(); },
+    };
+    for (const auto &make : starts) {
+        SequencerHarness h;
+        const auto conversation = h.start(make());
+        SCOPED_TRACE(conversation->name().toStdString());
+        h.frontend.log << QStringLiteral("kept");
+        h.frontend.events.clear();
+        HidReport reply = identityReply(7, "other");
+        reply[4] = 3;
+        h.reply(reply);
 
-        EXPECT_EQ(s.frontend.events,
+        EXPECT_EQ(h.frontend.events,
                   QStringList(QStringLiteral("error:Application is not a TALVORN Web Server")));
-        EXPECT_EQ(s.frontend.log, QStringList(QStringLiteral("kept")));
-        EXPECT_TRUE(s.sent.empty());
-        EXPECT_EQ(s.session.commsState, kIdle);
+        EXPECT_EQ(h.frontend.log, QStringList(QStringLiteral("kept")));
+        EXPECT_EQ(h.sent.size(), 1u) << "the start report only";
+        EXPECT_EQ(h.state(), kIdle);
+        EXPECT_EQ(outcomeNames(h.outcomes), std::vector<std::string>{"NotWebServer"});
     }
+    EXPECT_EQ(asked, 0);
 }
 
-TEST(ClockStates, OtherStatesAreNotTheClocks) {
-    for (std::uint32_t state : {0u, 1u, 15u, 20u, 39u, 43u, 0xFFFFFFFFu}) {
-        SCOPED_TRACE(state);
-        ClockSession s;
-        s.session.receiveReport = clockReply(10, 20, 30, 5, 6, 12);
-        s.session.commsState = state;
-        HandleClockState(s.session, [] { return QDateTime::currentDateTime(); });
-        EXPECT_TRUE(s.frontend.events.isEmpty());
-        EXPECT_TRUE(s.sent.empty());
-        EXPECT_EQ(s.session.commsState, state);
+// A clock reply with no clock conversation running (none yet, or one that has ended) is
+// no one's: nothing is sent, shown or told.
+TEST(ClockStates, RepliesWithNoClockConversationRunningAreDropped) {
+    HidReport wrongIdentity = identityReply(7, "other");
+    wrongIdentity[4] = 3;
+    const struct {
+        const char *name;
+        std::vector<HidReport> before; // replies to a read-time conversation first
+    } cases[] = {
+        {"none started", {}},
+        {"after its result", {identityReply(1, "v"), clockReply(1, 2, 3, 4, 5, 6)}},
+        {"after a wrong identity", {wrongIdentity}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SequencerHarness h;
+        if (!c.before.empty()) {
+            h.start(std::make_shared<ClockReadConversation>());
+            for (const HidReport &reply : c.before)
+                h.reply(reply);
+        }
+        ASSERT_EQ(h.state(), kIdle);
+        h.sent.clear();
+        h.frontend.events.clear();
+        const auto outcomesBefore = h.outcomes.size();
+
+        EXPECT_EQ(h.reply(clockReply(10, 20, 30, 5, 6, 12)), Sequencer::After::Idle);
+        EXPECT_TRUE(h.frontend.events.isEmpty());
+        EXPECT_TRUE(h.sent.empty());
+        EXPECT_EQ(h.outcomes.size(), outcomesBefore);
+        EXPECT_EQ(h.state(), kIdle);
     }
 }

@@ -15,13 +15,26 @@ using namespace talvorn::test;
 
 namespace {
 
-struct ReadHarness : SessionHarness {
+// A read that starts from `config` and leaves its record there after every reply; the
+// record shown once both blocks are in is the event "config".
+struct ReadHarness : SequencerHarness {
     ServerConfig config = defaultConfig();
-    ConfigBlockBuffer block{};
+    std::shared_ptr<ConfigReadConversation> read;
+    QString mac;
 
-    void handle(const HidReport &reply) {
-        session.receiveReport = reply;
-        HandleConfigReadState(session, config, block);
+    void begin() {
+        read = start(std::make_shared<ConfigReadConversation>(
+            config, [this](const ServerConfig &, int blockNumber) {
+                if (blockNumber == 1)
+                    frontend.events << QStringLiteral("config");
+            }));
+    }
+
+    void handle(const HidReport &report) {
+        reply(report);
+        config = read->record();
+        if (!outcomes.empty() && outcomes.back().done())
+            mac = MacAddressText(read->macAddress());
     }
 };
 
@@ -30,7 +43,7 @@ using ReadReplies = std::array<HidReport, 5>;
 
 // The whole read, or its first `count` replies after the identity reply.
 void runRead(ReadHarness &h, const ReadReplies &replies, std::size_t count = 5) {
-    h.start(kReadStart);
+    h.begin();
     h.handle(identityReply());
     for (std::size_t i = 0; i < count; ++i)
         h.handle(replies[i]);
@@ -62,13 +75,11 @@ HidReport macReply(const char *bytes) {
 // What a module that keeps each part as written answers: the four data reports of a
 // write of `config`, each sent data byte 3 + j returned at reply byte 2 + j.
 ReadReplies repliesStoring(const ServerConfig &config) {
-    SessionHarness writer;
-    writer.start(kWriteStart);
-    writer.session.receiveReport = identityReply();
-    while (writer.session.commsState != kIdle) {
-        HandleConfigWriteState(writer.session, config);
-        writer.session.receiveReport = HidReport{};
-    }
+    SequencerHarness writer;
+    writer.start(std::make_shared<ConfigWriteConversation>(config));
+    writer.reply(identityReply());
+    while (writer.state() != kIdle)
+        writer.reply(HidReport{});
     ReadReplies replies{};
     for (std::size_t part = 0; part < 4; ++part)
         replies[part] = partReply(std::span(writer.sent[2 + part]).subspan(3));
@@ -83,11 +94,13 @@ TEST(ConfigRead, RequestsAfterStartUp) {
     runRead(h, ReadReplies{});
     EXPECT_EQ(hexOf(h.sent), hexOfTables({"00 53 00*63", "00 72 00 00*62", "00 52 00 00*62",
                                           "00 72 01 00*62", "00 52 01 00*62", "00 4D 52 00*62"}));
-    EXPECT_EQ(h.session.commsState, kIdle);
+    EXPECT_EQ(h.state(), kIdle);
     EXPECT_EQ(h.frontend.events,
               QStringList({"send:S", "log:Appware Version:WS", "log:Serial Number: 74565", "send:r",
-                           "send:R", "send:r", "send:R", "config", "send:M",
-                           "mac:00.00.00.00.00.00", "info:Read Complete"}));
+                           "send:R", "send:r", "send:R", "config", "send:M"}));
+    ASSERT_EQ(h.outcomes.size(), 1u);
+    EXPECT_TRUE(h.outcomes[0].done());
+    EXPECT_EQ(h.mac, "00.00.00.00.00.00");
 }
 
 TEST(ConfigRead, WhatTheWriteStoredComesBack) {
@@ -103,7 +116,7 @@ TEST(ConfigRead, WhatTheWriteStoredComesBack) {
     h.config = ServerConfig{};
     runRead(h, repliesStoring(written));
     EXPECT_EQ(ConfigToForm(h.config), ConfigToForm(written));
-    EXPECT_EQ(h.frontend.mac, "02.00.00.12.34.56");
+    EXPECT_EQ(h.mac, "02.00.00.12.34.56");
 }
 
 TEST(ConfigRead, DefaultRecordReadBackShowsDisabledPasswords) {
@@ -155,7 +168,7 @@ TEST(ConfigRead, MacAddressText) {
         ReadReplies replies{};
         replies[4] = macReply(c.bytes);
         runRead(h, replies);
-        EXPECT_EQ(h.frontend.mac, c.text);
+        EXPECT_EQ(h.mac, c.text);
     }
 }
 
@@ -169,7 +182,7 @@ TEST(ConfigRead, ModuleAnsweringFFEverywhere) {
               hexOf(bytesFrom("FF*12  FF*32  FF*16 11*16  FF*16 11*16  FF*16"
                               "  01 01 01 11  FF FF 00 00")));
     EXPECT_EQ(h.config.text(ConfigText::DeviceName), QString(32, QChar(0xFF)));
-    EXPECT_EQ(h.frontend.mac, "FF.FF.FF.FF.FF.FF");
+    EXPECT_EQ(h.mac, "FF.FF.FF.FF.FF.FF");
 }
 
 TEST(ConfigRead, BlockLayoutInTheBuffer) {
@@ -206,7 +219,7 @@ TEST(ConfigRead, BlockLayoutInTheBuffer) {
 TEST(ConfigRead, CutOffAfterBlockZeroChangedOnlyAddressesFlagsAndPort) {
     ReadHarness h;
     runRead(h, {block0Reply(0x07, 0x1F, 0x90), HidReport{}}, 2);
-    EXPECT_EQ(h.session.commsState, kReadBlock1First);
+    EXPECT_EQ(h.state(), kReadBlock1First);
     ServerConfig expected = defaultConfig();
     std::ranges::copy(bytesFrom("0A 00 00 02 0A 00 00 01 FF 00 00 00"), expected.bytes().begin());
     for (ConfigFlag flag : {ConfigFlag::DHCPEnable, ConfigFlag::AllServerPassword,
@@ -214,27 +227,29 @@ TEST(ConfigRead, CutOffAfterBlockZeroChangedOnlyAddressesFlagsAndPort) {
         expected.setFlag(flag, true);
     expected.setHttpPort(8080);
     EXPECT_EQ(hexOf(h.config.bytes()), hexOf(expected.bytes()));
-    EXPECT_EQ(h.frontend.configShown, 0);
+    EXPECT_FALSE(h.frontend.events.contains("config"));
 }
 
 TEST(ConfigRead, WrongIdentityLeavesTheRecord) {
     ReadHarness h;
-    h.start(kReadStart);
+    h.begin();
     h.handle(reportFrom("00 53 00 01 03 00*60"));
-    EXPECT_EQ(h.session.commsState, kIdle);
+    EXPECT_EQ(h.state(), kIdle);
+    ASSERT_EQ(h.outcomes.size(), 1u);
+    EXPECT_EQ(h.outcomes[0].failure, ConversationFailure::NotWebServer);
     EXPECT_EQ(h.sent.size(), 1u);
     EXPECT_EQ(h.frontend.errors, QStringList{"Application is not a TALVORN Web Server"});
     EXPECT_EQ(hexOf(h.config.bytes()), hexOf(defaultConfig().bytes()));
 }
 
-TEST(ConfigRead, CommandClickedWhileTheCompletionBoxIsOpenKeepsItsState) {
+TEST(ConfigRead, CommandStartedWhileTheResultIsShownKeepsItsState) {
     ReadHarness h;
     std::uint32_t stateInBox = 99;
-    h.frontend.onBox = [&](const QString &) {
-        stateInBox = h.session.commsState;
-        h.session.commsState = kWriteStart;
+    h.onComplete = [&](const ConversationOutcome &) {
+        stateInBox = h.state();
+        h.start(std::make_shared<ConfigWriteConversation>(defaultConfig()));
     };
     runRead(h, ReadReplies{});
     EXPECT_EQ(stateInBox, kIdle);
-    EXPECT_EQ(h.session.commsState, kWriteStart);
+    EXPECT_EQ(h.state(), kWriteStart);
 }

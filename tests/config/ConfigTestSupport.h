@@ -3,8 +3,7 @@
 #include "config/ConfigBlockLayout.h"
 #include "config/ServerConfig.h"
 #include "device/HidReport.h"
-#include "device/Session.h"
-#include "support/RecordingFrontend.h"
+#include "support/SequencerHarness.h"
 
 #include <QString>
 
@@ -85,22 +84,5 @@ inline ServerConfig defaultConfig() {
 inline HidReport identityReply() {
     return reportFrom("00 53 00 01 02 00 45 23 01 00 'WS' 00*53");
 }
-
-// A session whose sent reports are collected; each send is also an event
-// ("send:E"), so tests see it in order with what the frontend was shown.
-struct SessionHarness {
-    RecordingFrontend frontend;
-    std::vector<HidReport> sent;
-    Session session{frontend, [this](const HidReport &report) {
-                        sent.push_back(report);
-                        frontend.events << QStringLiteral("send:") + QChar(report[1]);
-                    }};
-
-    // What the command button does once connected: the start report and the first state.
-    void start(std::uint32_t firstState) {
-        session.send(kStart);
-        session.commsState = firstState;
-    }
-};
 
 } // namespace talvorn::test

@@ -1,5 +1,6 @@
 #include "ConfigTestSupport.h"
 
+#include "clock/ClockConversation.h"
 #include "config/ConfigRead.h"
 #include "support/WindowFixture.h"
 
@@ -56,6 +57,19 @@ QStringList logLines(const WindowFixture &f) {
                                                                   Qt::SkipEmptyParts);
 }
 
+// A clock read that the module answers with a letter the clock does not know: the
+// conversation rests in the clock's reply state.
+void leaveClockResting(WindowFixture &f) {
+    f.module->setResponder([](const HidReport &request) -> std::optional<HidReport> {
+        if (request[1] == kStart)
+            return identityReply();
+        return reportFrom("00 58 00*63");
+    });
+    f.click("ReadTimeButton");
+    ASSERT_TRUE(f.waitUntilSettled());
+    ASSERT_EQ(f.form->sequencer().commsState(), kClockReply);
+}
+
 } // namespace
 
 TEST(ConfigWindow, StartUpShowsTheDefaultsAndTakesThemBackUnchanged) {
@@ -84,7 +98,7 @@ TEST(ConfigWindow, StartUpShowsTheDefaultsAndTakesThemBackUnchanged) {
                                      "HTTPPortCSpinEdit=80"}));
     f.form->FormToConfig();
     EXPECT_EQ(hexOf(f.form->serverConfig().bytes()), hexOf(defaultConfig().bytes()));
-    EXPECT_EQ(f.form->session().commsState, kIdle);
+    EXPECT_EQ(f.form->sequencer().commsState(), kIdle);
 }
 
 TEST(ConfigWindow, WriteThroughTheReaderThread) {
@@ -173,16 +187,16 @@ TEST(ConfigWindow, TextThatIsNotAnIntegerStopsTheWriteBeforeTheModule) {
     setText(f, "IPAddr3Edit", "y");
     setText(f, "SubMaskAddr2Edit", "");
     setText(f, "DeviceNameEdit", "Changed");
-    f.form->session().commsState = kClockReply; // left over from an earlier conversation
+    leaveClockResting(f); // left over from an earlier conversation
+    const std::size_t exchanged = f.module->transcript().size();
 
     f.click("WriteButton");
 
     EXPECT_EQ(logLines(f), QStringList({"Invalid IP Address", "Invalid Submask"}));
     EXPECT_EQ(f.dialogs.shown, QStringList{"error:There are errors"});
-    EXPECT_TRUE(f.module->transcript().empty());
-    EXPECT_FALSE(f.form->link().connected());
+    EXPECT_EQ(f.module->transcript().size(), exchanged);
     EXPECT_EQ(hexOf(f.form->serverConfig().bytes()), hexOf(defaultConfig().bytes()));
-    EXPECT_EQ(f.form->session().commsState, kClockReply);
+    EXPECT_EQ(f.form->sequencer().commsState(), kClockReply);
 }
 
 TEST(ConfigWindow, WriteWithoutAModuleKeepsTheWindowsValuesInTheRecord) {
@@ -190,13 +204,12 @@ TEST(ConfigWindow, WriteWithoutAModuleKeepsTheWindowsValuesInTheRecord) {
     f.bus.clear();
     f.create();
     setText(f, "IPAddr4Edit", "77");
-    f.form->session().commsState = kReadBlock1First;
 
     f.click("WriteButton");
 
     EXPECT_EQ(f.dialogs.shown, QStringList{"error:Cannot find TALVORN"});
     EXPECT_EQ(f.form->serverConfig().address(ConfigAddress::IPAddr)[3], 77);
-    EXPECT_EQ(f.form->session().commsState, kReadBlock1First);
+    EXPECT_EQ(f.form->sequencer().commsState(), kIdle);
     EXPECT_TRUE(f.module->transcript().empty());
 }
 
@@ -214,7 +227,7 @@ TEST(ConfigWindow, ReadCutOffAfterBlockZeroChangesTheRecordButNotTheWindow) {
     ASSERT_TRUE(f.waitForState(kReadBlock1First));
     QTest::qWait(50);
 
-    EXPECT_EQ(f.form->session().commsState, kReadBlock1First);
+    EXPECT_EQ(f.form->sequencer().commsState(), kReadBlock1First);
     EXPECT_EQ(shown(f), before);
     EXPECT_TRUE(f.find<QLineEdit>("MACAddressEdit")->text().isEmpty());
     const ServerConfig &record = f.form->serverConfig();

@@ -1,5 +1,6 @@
 #include "ConfigTestSupport.h"
 
+#include "config/ConfigRead.h"
 #include "config/ConfigWrite.h"
 
 #include <gtest/gtest.h>
@@ -19,15 +20,12 @@ HidReport emptyReply(std::uint32_t) {
 
 // One whole write: the start report, the identity reply, then one reply per state
 // until the sequencer is idle (or stops after `lastState`).
-void runWrite(SessionHarness &h, const ServerConfig &config, const ReplyFor &replyFor = emptyReply,
+void runWrite(SequencerHarness &h, const ServerConfig &config, const ReplyFor &replyFor = emptyReply,
               std::uint32_t lastState = kWriteDone) {
-    h.start(kWriteStart);
-    h.session.receiveReport = identityReply();
-    HandleConfigWriteState(h.session, config);
-    while (h.session.commsState >= kWriteBlock0First && h.session.commsState <= lastState) {
-        h.session.receiveReport = replyFor(h.session.commsState);
-        HandleConfigWriteState(h.session, config);
-    }
+    h.start(std::make_shared<ConfigWriteConversation>(config));
+    h.reply(identityReply());
+    while (h.state() >= kWriteBlock0First && h.state() <= lastState)
+        h.reply(replyFor(h.state()));
 }
 
 const std::vector<std::string> kDefaultWrite = {
@@ -43,19 +41,19 @@ const std::vector<std::string> kDefaultWrite = {
 } // namespace
 
 TEST(ConfigWrite, DefaultRecordAfterStartUp) {
-    SessionHarness h;
+    SequencerHarness h;
     runWrite(h, defaultConfig());
     EXPECT_EQ(hexOf(h.sent), hexOfTables(kDefaultWrite));
-    EXPECT_EQ(h.session.commsState, kIdle);
-    EXPECT_EQ(h.session.blockNumber, 2);
+    EXPECT_EQ(h.state(), kIdle);
+    ASSERT_EQ(h.outcomes.size(), 1u);
+    EXPECT_TRUE(h.outcomes[0].done());
     EXPECT_EQ(h.frontend.events,
               QStringList({"send:S", "log:Appware Version:WS", "log:Serial Number: 74565", "send:E",
-                           "send:d", "send:D", "send:d", "send:D", "send:Z", "log:Data downloaded",
-                           "info:Download Complete"}));
+                           "send:d", "send:D", "send:d", "send:D", "send:Z", "log:Data downloaded"}));
 }
 
 TEST(ConfigWrite, RepliesAfterTheIdentityAreNotExamined) {
-    SessionHarness h;
+    SequencerHarness h;
     runWrite(h, defaultConfig(), [](std::uint32_t state) {
         HidReport reply;
         reply.fill(static_cast<std::uint8_t>(state * 17));
@@ -84,7 +82,7 @@ TEST(ConfigWrite, FlagByteAndPortInBlockZero) {
         config.bytes()[ServerConfigLayout::kAllServerPassword] = c.all;
         config.bytes()[ServerConfigLayout::kProtectedServerPassword] = c.protectedFolder;
         config.setHttpPort(c.port);
-        SessionHarness h;
+        SequencerHarness h;
         runWrite(h, config);
         ASSERT_EQ(h.sent.size(), 7u);
         EXPECT_EQ(toHex(h.sent[2]),
@@ -130,7 +128,7 @@ TEST(ConfigWrite, NamesInBlockOne) {
     for (const Case &c : cases) {
         ServerConfig config = defaultConfig();
         c.edit(config);
-        SessionHarness h;
+        SequencerHarness h;
         runWrite(h, config);
         ASSERT_EQ(h.sent.size(), 7u);
         EXPECT_EQ(toHex(h.sent[4]), toHex(reportFrom(c.firstPart))) << c.name;
@@ -143,7 +141,7 @@ TEST(ConfigWrite, SecondWriteRepeatsBytesOfTheFirst) {
     first.setText(ConfigText::DeviceName, "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345");
     first.setText(ConfigText::EthernetName, "EthernetName0123");
     first.setText(ConfigText::HTTPUserName, "Veridozov");
-    SessionHarness h;
+    SequencerHarness h;
     runWrite(h, first);
     h.sent.clear();
     runWrite(h, defaultConfig());
@@ -159,36 +157,34 @@ TEST(ConfigWrite, SecondWriteRepeatsBytesOfTheFirst) {
 }
 
 TEST(ConfigWrite, WrongIdentityEndsTheWriteWithNothingSent) {
-    SessionHarness h;
-    h.start(kWriteStart);
-    h.session.receiveReport = reportFrom("00 53 00 01 03 00*60");
-    HandleConfigWriteState(h.session, defaultConfig());
-    EXPECT_EQ(h.session.commsState, kIdle);
+    SequencerHarness h;
+    h.start(std::make_shared<ConfigWriteConversation>(defaultConfig()));
+    h.reply(reportFrom("00 53 00 01 03 00*60"));
+    EXPECT_EQ(h.state(), kIdle);
+    ASSERT_EQ(h.outcomes.size(), 1u);
+    EXPECT_EQ(h.outcomes[0].failure, ConversationFailure::NotWebServer);
     EXPECT_EQ(h.sent.size(), 1u);
     EXPECT_EQ(h.frontend.errors, QStringList{"Application is not a TALVORN Web Server"});
     EXPECT_TRUE(h.frontend.log.isEmpty());
 }
 
-TEST(ConfigWrite, CommandClickedWhileTheCompletionBoxIsOpenKeepsItsState) {
-    SessionHarness h;
+TEST(ConfigWrite, CommandStartedWhileTheResultIsShownKeepsItsState) {
+    SequencerHarness h;
     std::uint32_t stateInBox = 99;
-    h.frontend.onBox = [&](const QString &) {
-        stateInBox = h.session.commsState;
-        h.session.commsState = kReadStart; // what a Read click in the box's loop does
+    h.onComplete = [&](const ConversationOutcome &) {
+        stateInBox = h.state();
+        // What a Read click in the box's loop does.
+        h.start(std::make_shared<ConfigReadConversation>(defaultConfig()));
     };
     runWrite(h, defaultConfig());
     EXPECT_EQ(stateInBox, kIdle);
-    EXPECT_EQ(h.session.commsState, kReadStart);
+    EXPECT_EQ(h.state(), kReadStart);
 }
 
-TEST(ConfigWrite, StatesOutsideTheWriteDoNothing) {
-    for (std::uint32_t state : {0u, 6u, 14u, 15u}) {
-        SessionHarness h;
-        h.session.commsState = state;
-        h.session.receiveReport = identityReply();
-        HandleConfigWriteState(h.session, defaultConfig());
-        EXPECT_EQ(h.session.commsState, state);
-        EXPECT_TRUE(h.sent.empty());
-        EXPECT_TRUE(h.frontend.events.isEmpty());
-    }
+TEST(ConfigWrite, ReplyWithNothingRunningIsDropped) {
+    SequencerHarness h;
+    EXPECT_EQ(h.reply(identityReply()), Sequencer::After::Idle);
+    EXPECT_EQ(h.state(), kIdle);
+    EXPECT_TRUE(h.sent.empty());
+    EXPECT_TRUE(h.frontend.events.isEmpty());
 }

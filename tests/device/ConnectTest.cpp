@@ -1,4 +1,5 @@
-#include "device/ConnectAndCheck.h"
+#include "ProbeConversation.h"
+#include "device/CommandSequencer.h"
 #include "support/EventWait.h"
 #include "sim/SimulatedBus.h"
 #include "support/RecordingFrontend.h"
@@ -12,21 +13,19 @@ using namespace talvorn::test;
 
 namespace {
 
-// A link and a session as the window holds them, without the window.
+// The window's driver and link, without the window; each conversation only takes the
+// identity reply, which counts as delivered.
 struct LinkHarness {
     SimulatedBus bus;
     RecordingFrontend frontend;
-    QObject window;
-    int delivered = 0;
-    Session session{frontend, [this](const HidReport &report) { link.write(report); }};
-    DeviceLink link{bus, &window, [this](const HidReport &report, int count) {
-                        std::copy_n(report.begin(), count, session.receiveReport.begin());
-                        ++delivered;
-                    }};
+    CommandSequencer sequencer{bus, frontend};
+    DeviceLink &link = sequencer.link();
 
     bool start(std::uint32_t state = kReadStart) {
-        return StartConversation(link, session, state);
+        return sequencer.Start(std::make_shared<ProbeConversation>(state),
+                               [this](Conversation &, const ConversationOutcome &) {});
     }
+    std::uint32_t state() const { return sequencer.commsState(); }
 };
 
 std::size_t startReports(const SimulatedModule &module) {
@@ -45,13 +44,12 @@ TEST(Connect, RunningModuleIsChosenOverOneInProgramMode) {
     EXPECT_EQ(startReports(*running), 1u);
     EXPECT_EQ(startReports(*programMode), 0u);
     EXPECT_TRUE(h.frontend.errors.isEmpty());
-    EXPECT_EQ(h.session.commsState, kReadStart);
+    EXPECT_EQ(h.state(), kReadStart);
 }
 
 TEST(Connect, ProgramModeIsRefusedAtEveryClickAndNeverSentAnything) {
     LinkHarness h;
     auto module = h.bus.addModule(1);
-    h.session.commsState = 99;
     for (int click = 1; click <= 3; ++click) {
         EXPECT_FALSE(h.start());
         EXPECT_EQ(h.frontend.errors.size(), click) << "every click says it again";
@@ -59,7 +57,7 @@ TEST(Connect, ProgramModeIsRefusedAtEveryClickAndNeverSentAnything) {
     }
     EXPECT_EQ(h.frontend.errors.front(), "TALVORN is in Program Mode");
     EXPECT_TRUE(module->reportsReceived().empty());
-    EXPECT_EQ(h.session.commsState, 99u) << "a refused command leaves the state alone";
+    EXPECT_EQ(h.state(), kIdle);
 
     // Once the module runs its appware again, the next click finds it.
     h.bus.clear();
@@ -122,26 +120,29 @@ TEST(Connect, SecondCommandWhileConnectedSendsAtOnceWithoutSearching) {
     LinkHarness h;
     auto module = h.bus.addModule(3);
     ASSERT_TRUE(h.start());
+    ASSERT_TRUE(waitUntil([&] { return !h.sequencer.running(); }, 5000));
     h.bus.clear(); // a search now would find nothing
     EXPECT_TRUE(h.start(kWriteStart));
     EXPECT_EQ(startReports(*module), 2u);
-    EXPECT_EQ(h.session.commsState, kWriteStart);
+    EXPECT_EQ(h.state(), kWriteStart);
 }
 
 TEST(Connect, StartReportCarriesTheBytesTheReportBeforeLeft) {
     LinkHarness h;
     auto module = h.bus.addModule(3);
     ASSERT_TRUE(h.start());
+    ASSERT_TRUE(waitUntil([&] { return !h.sequencer.running(); }, 5000));
+    HidReport &transmit = h.sequencer.sequencer().transmitReport();
     for (std::size_t i = 2; i < kReportSize; ++i)
-        h.session.transmitReport[i] = static_cast<std::uint8_t>(i);
-    h.session.transmitReport[1] = 'x';
+        transmit[i] = static_cast<std::uint8_t>(i);
+    transmit[1] = 'x';
     ASSERT_TRUE(h.start());
     const auto reports = module->reportsReceived();
     ASSERT_EQ(reports.size(), 2u);
     EXPECT_EQ(toHex(reports[0]).substr(0, 5), "00 53");
     for (std::size_t i = 2; i < kReportSize; ++i)
         EXPECT_EQ(reports[0][i], 0) << "fresh transmit report, byte " << i;
-    HidReport expected = h.session.transmitReport;
+    HidReport expected = transmit;
     expected[0] = 0;
     expected[1] = 'S';
     EXPECT_EQ(toHex(reports[1]), toHex(expected));
@@ -151,7 +152,7 @@ TEST(Connect, UnplugEndsTheReaderSilentlyAndTheNextCommandConnectsAgain) {
     LinkHarness h;
     auto module = h.bus.addModule(3);
     ASSERT_TRUE(h.start());
-    ASSERT_TRUE(waitUntil([&] { return h.delivered == 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !h.sequencer.running(); }, 5000));
     module->unplug();
     ASSERT_TRUE(waitUntil([&] { return !h.link.connected(); }, 5000));
     EXPECT_TRUE(h.frontend.errors.isEmpty());
@@ -161,6 +162,7 @@ TEST(Connect, UnplugEndsTheReaderSilentlyAndTheNextCommandConnectsAgain) {
 
     module->plugIn();
     EXPECT_TRUE(h.start());
-    ASSERT_TRUE(waitUntil([&] { return h.delivered == 2; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !h.sequencer.running(); }, 5000));
+    EXPECT_EQ(startReports(*module), 2u);
     EXPECT_TRUE(h.link.connected());
 }

@@ -1,5 +1,6 @@
 #include "device/IdentityCheck.h"
-#include "support/RecordingFrontend.h"
+#include "ProbeConversation.h"
+#include "support/SequencerHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -79,14 +80,17 @@ TEST(IdentityCheck, LogLinesAndRefusals) {
          {"error:Application is not a TALVORN Web Server"}},
     };
     for (const Case &c : cases) {
-        RecordingFrontend frontend;
-        int sent = 0;
-        Session session(frontend, [&](const HidReport &) { ++sent; });
-        session.commsState = kReadStart;
-        session.receiveReport = c.reply;
-        EXPECT_EQ(CheckIdentity(session, c.log), c.passes) << c.name;
-        EXPECT_EQ(frontend.events, c.events) << c.name;
-        EXPECT_EQ(session.commsState, c.passes ? kReadStart : kIdle) << c.name;
-        EXPECT_EQ(sent, 0) << c.name;
+        SequencerHarness h;
+        const auto probe = h.start(std::make_shared<ProbeConversation>(kReadStart, c.log));
+        h.frontend.events.clear();
+        h.reply(c.reply);
+        EXPECT_EQ(probe->replies == 1, c.passes) << c.name;
+        EXPECT_EQ(h.frontend.events, c.events) << c.name;
+        EXPECT_EQ(h.state(), c.passes ? kReadStart : kIdle) << c.name;
+        EXPECT_EQ(h.sent.size(), 1u) << c.name << ": the start report alone";
+        if (!c.passes) {
+            ASSERT_EQ(h.outcomes.size(), 1u) << c.name;
+            EXPECT_EQ(h.outcomes[0].failure, ConversationFailure::NotWebServer) << c.name;
+        }
     }
 }

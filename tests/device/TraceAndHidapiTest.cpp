@@ -1,5 +1,6 @@
 #include "config/PasswordTraceRedaction.h"
-#include "device/ConnectAndCheck.h"
+#include "ProbeConversation.h"
+#include "device/CommandSequencer.h"
 #include "device/HidapiBus.h"
 #include "device/ReportTrace.h"
 #include "sim/SimulatedBus.h"
@@ -25,14 +26,11 @@ TEST(ReportTrace, EveryReportInBothDirectionsIsOneLineWithItsBytesInHex) {
     simulated.addModule(3, "sim:traced");
     TracingBus bus(simulated, std::make_shared<ReportTrace>(file));
     RecordingFrontend frontend;
-    QObject window;
-    int delivered = 0;
-    DeviceLink link(bus, &window, [&](const HidReport &, int) { ++delivered; });
-    Session session(frontend, [&](const HidReport &report) { link.write(report); });
+    CommandSequencer sequencer(bus, frontend);
 
-    ASSERT_TRUE(StartConversation(link, session, kClockReadStart));
-    ASSERT_TRUE(waitUntil([&] { return delivered == 1; }, 5000));
-    link.shutdown();
+    ASSERT_TRUE(sequencer.Start(std::make_shared<ProbeConversation>(kClockReadStart), {}));
+    ASSERT_TRUE(waitUntil([&] { return !sequencer.running(); }, 5000));
+    sequencer.shutdown();
 
     QFile trace(file);
     ASSERT_TRUE(trace.open(QIODevice::ReadOnly));
@@ -167,9 +165,7 @@ TEST(HidapiBus, WithoutAModuleTheCommandSaysCannotFind) {
         if (hardwareIdMatches(info.hardwareIds.front(), kMatchAnyRevision))
             GTEST_SKIP() << "a TALVORN module is attached to this machine";
     RecordingFrontend frontend;
-    QObject window;
-    DeviceLink link(bus, &window, [](const HidReport &, int) {});
-    Session session(frontend, [&](const HidReport &report) { link.write(report); });
-    EXPECT_FALSE(StartConversation(link, session, kReadStart));
+    CommandSequencer sequencer(bus, frontend);
+    EXPECT_FALSE(sequencer.Start(std::make_shared<ProbeConversation>(kReadStart), {}));
     EXPECT_EQ(frontend.errors, QStringList{"Cannot find TALVORN"});
 }

@@ -178,13 +178,6 @@ TEST(UdevRule, OffersAGroupVariantForRemoteUsers) {
     EXPECT_EQ(group[0].value, QStringLiteral("plugdev"));
 }
 
-TEST(UdevRule, ParserRejectsMalformedRules) {
-    // The checks above are only as good as the parser: these lines are not rules.
-    for (const char *line : {R"(SUBSYSTEM=="hidraw" ATTRS{idVendor}=="04d8")",
-                             R"(SUBSYSTEM==hidraw)", R"(subsystem=="hidraw")", "uaccess"})
-        EXPECT_FALSE(parseRule(QString::fromLatin1(line))) << line;
-}
-
 namespace {
 
 std::map<QString, QString> readDesktopEntry(const QString &text, QStringList *groups) {

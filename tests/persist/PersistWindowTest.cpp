@@ -19,7 +19,7 @@ using namespace talvorn::test;
 
 namespace {
 
-using Answer = Dialogs::Answer;
+using BoxAnswer = Dialogs::Answer;
 
 QByteArray hexBytes(const char *table) {
     return QByteArray::fromHex(QByteArray(table));
@@ -248,7 +248,7 @@ TEST(PersistWindow, CancelledDialogs) {
     EXPECT_TRUE(w.dialogs.errors.isEmpty());
 
     // Nothing was saved, so the change still counts.
-    w.dialogs.answers.push_back(Answer::No);
+    w.dialogs.answers.push_back(BoxAnswer::No);
     EXPECT_TRUE(w.exit());
     EXPECT_EQ(w.dialogs.confirmations, QStringList{"Data has changed\nSave now?"});
 }
@@ -256,16 +256,16 @@ TEST(PersistWindow, CancelledDialogs) {
 TEST(PersistWindow, TheClosePromptsThreeAnswers) {
     struct Case {
         const char *name;
-        Answer answer;
+        BoxAnswer answer;
         std::optional<QString> saveAs; // the save dialog's answer after Yes
         bool closes;
         bool saved;
     };
     const Case cases[] = {
-        {"Cancel keeps the window open", Answer::Cancel, std::nullopt, false, false},
-        {"No closes without saving", Answer::No, std::nullopt, true, false},
-        {"Yes saves, then closes", Answer::Yes, QString("close.dat"), true, true},
-        {"Yes with the save dialog cancelled keeps the window open", Answer::Yes, std::nullopt,
+        {"Cancel keeps the window open", BoxAnswer::Cancel, std::nullopt, false, false},
+        {"No closes without saving", BoxAnswer::No, std::nullopt, true, false},
+        {"Yes saves, then closes", BoxAnswer::Yes, QString("close.dat"), true, true},
+        {"Yes with the save dialog cancelled keeps the window open", BoxAnswer::Yes, std::nullopt,
          false, false},
     };
     for (const Case &c : cases) {
@@ -274,7 +274,7 @@ TEST(PersistWindow, TheClosePromptsThreeAnswers) {
         w.start();
         w.edit("HTTPPasswordEdit")->setText("changed");
         w.dialogs.answers.push_back(c.answer);
-        if (c.answer == Answer::Yes)
+        if (c.answer == BoxAnswer::Yes)
             w.dialogs.fileNames.push_back(c.saveAs ? std::optional(w.file(*c.saveAs))
                                                    : std::nullopt);
         EXPECT_EQ(w.exit(), c.closes);
@@ -295,7 +295,7 @@ TEST(PersistWindow, YesWithASaveThatFailsKeepsTheWindowOpen) {
     PersistWindow w;
     w.start();
     w.edit("HTTPPasswordEdit")->setText("changed");
-    w.dialogs.answers.push_back(Answer::Yes);
+    w.dialogs.answers.push_back(BoxAnswer::Yes);
     w.dialogs.fileNames.push_back(w.file("no-such-folder/x.dat"));
     EXPECT_FALSE(w.exit());
     ASSERT_EQ(w.dialogs.errors.size(), 1);
@@ -304,7 +304,7 @@ TEST(PersistWindow, YesWithASaveThatFailsKeepsTheWindowOpen) {
     EXPECT_FALSE(QFileInfo::exists(w.paramFile()));
 
     // Asked again, the user can still choose not to save.
-    w.dialogs.answers.push_back(Answer::No);
+    w.dialogs.answers.push_back(BoxAnswer::No);
     EXPECT_TRUE(w.exit());
 }
 
@@ -406,7 +406,7 @@ TEST(PersistWindow, AReadFromTheModuleDoesNotCountAsSaved) {
     ASSERT_EQ(w.dialogs.informations, QStringList{"Read Complete"});
     ASSERT_NE(form.serverConfig(), defaults) << "the module must hold other values";
 
-    w.dialogs.answers.push_back(Answer::No);
+    w.dialogs.answers.push_back(BoxAnswer::No);
     EXPECT_TRUE(w.exit());
     EXPECT_EQ(w.dialogs.confirmations, QStringList{"Data has changed\nSave now?"});
 }
@@ -443,7 +443,7 @@ TEST(PersistWindow, ALoadedFileLeftAloneNeverCountsAsChanged) {
             ASSERT_EQ(form.serverConfig().httpPort(), c.port);
             if (changed) {
                 w.edit("DeviceNameEdit")->setText("Kiln-8");
-                w.dialogs.answers.push_back(Answer::No);
+                w.dialogs.answers.push_back(BoxAnswer::No);
             }
             EXPECT_TRUE(w.exit());
             EXPECT_EQ(w.dialogs.confirmations.size(), changed ? 1 : 0);

@@ -15,10 +15,8 @@ public:
     QStringList errors;
     QStringList informations;
     QStringList events; // every call, in order: "log:...", "clear", "error:...", ...
-    QString mac;
-    int configShown = 0;
     bool progressVisible = false;
-    QList<int> progressPositions;
+    QList<int> progressPositions; // in percent, as the window's bar shows them
     // Runs inside a box, as a modal box's event loop would let other code run.
     std::function<void(const QString &)> onBox;
 
@@ -42,21 +40,18 @@ public:
         if (onBox)
             onBox(text);
     }
-    void showConfigRecord() override {
-        ++configShown;
-        events << QStringLiteral("config");
-    }
-    void showMacAddress(const QString &text) override {
-        mac = text;
-        events << QStringLiteral("mac:") + text;
-    }
-    void setProgressVisible(bool visible) override {
-        progressVisible = visible;
-        events << (visible ? QStringLiteral("progress:show") : QStringLiteral("progress:hide"));
-    }
-    void setProgressPosition(int percent) override {
+    void showProgress(std::int64_t done, std::int64_t total) override {
+        if (!progressVisible)
+            events << QStringLiteral("progress:show");
+        progressVisible = true;
+        const int percent = total > 0 ? int(done * 100 / total) : 0;
         progressPositions << percent;
         events << QStringLiteral("progress:%1").arg(percent);
+    }
+    void hideProgress() override {
+        progressVisible = false;
+        progressPositions << 0;
+        events << QStringLiteral("progress:0") << QStringLiteral("progress:hide");
     }
 };
 

@@ -63,12 +63,17 @@ public:
     // Lets the reader thread deliver until the sequencer is idle again.
     bool waitForIdle(int timeoutMs = 5000) {
         return waitUntil(
-            [this] { return form->session().commsState == 0 && !form->sequencer().running(); },
+            [this] { return form->sequencer().commsState() == 0 && !form->sequencer().running(); },
             timeoutMs);
     }
 
+    // Until no conversation waits for a reply (one may rest in its state).
+    bool waitUntilSettled(int timeoutMs = 5000) {
+        return waitUntil([this] { return !form->sequencer().running(); }, timeoutMs);
+    }
+
     bool waitForState(std::uint32_t state, int timeoutMs = 5000) {
-        return waitUntil([this, state] { return form->session().commsState == state; },
+        return waitUntil([this, state] { return form->sequencer().commsState() == state; },
                          timeoutMs);
     }
 };

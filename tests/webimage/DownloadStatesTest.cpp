@@ -1,7 +1,7 @@
 #include "webimage/DownloadStates.h"
 #include "WebImageTestSupport.h"
 #include "sim/SimulatedModule.h"
-#include "support/RecordingFrontend.h"
+#include "support/SequencerHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -11,29 +11,29 @@ using namespace talvorn::test;
 namespace {
 
 // The download's states against a simulated module, without a thread: each reply the
-// module has ready is handed to the handler, as the reader thread would.
-struct DownloadHarness {
-    RecordingFrontend frontend;
+// module has ready is handed to the sequencer, as the reader thread would.
+struct DownloadHarness : SequencerHarness {
     SimulatedModule module;
-    std::vector<HidReport> sent;
-    Session session{frontend, [this](const HidReport &report) {
-                        sent.push_back(report);
-                        module.receive(module.generation(), report);
-                    }};
     WebImage image;
+    std::shared_ptr<DownloadConversation> download;
 
-    explicit DownloadHarness(int size) { image.bytes = patternImage(size); }
+    explicit DownloadHarness(int size) {
+        image.bytes = patternImage(size);
+        onSend = [this](const HidReport &report) { module.receive(module.generation(), report); };
+    }
+
+    // Hands over the module's replies until it has nothing more to answer.
+    void answer() {
+        HidReport ready{};
+        for (int guard = 0; guard < 10000 && module.read(module.generation(), ready, 0) > 0;
+             ++guard)
+            reply(ready);
+    }
 
     // From the start report until the module has nothing more to answer.
     void run() {
-        session.send(kStart);
-        session.commsState = kDownloadStart;
-        HidReport reply{};
-        for (int guard = 0; guard < 10000 && module.read(module.generation(), reply, 0) > 0;
-             ++guard) {
-            session.receiveReport = reply;
-            HandleDownloadState(session, image);
-        }
+        download = start(std::make_shared<DownloadConversation>(image));
+        answer();
     }
 
     std::vector<HidReport> dataReports() const {
@@ -95,18 +95,21 @@ TEST_P(DownloadSizes, SendsTheImageInChunksAndEnds) {
     EXPECT_TRUE(std::equal(h.image.bytes.begin(), h.image.bytes.end(), kept.begin()));
     EXPECT_TRUE(h.module.imageComplete());
 
-    EXPECT_EQ(h.session.commsState, kIdle);
-    EXPECT_FALSE(h.frontend.progressVisible);
-    EXPECT_EQ(h.frontend.informations,
-              QStringList{QStringLiteral("Download complete\rFile size: %1 bytes").arg(c.size)});
-    EXPECT_TRUE(h.frontend.errors.isEmpty());
+    EXPECT_EQ(h.state(), kIdle);
+    ASSERT_EQ(h.outcomes.size(), 1u);
+    EXPECT_TRUE(h.outcomes[0].done());
+    EXPECT_EQ(h.download->bytesSent(), c.size);
+    RecordingFrontend &frontend = h.frontend;
+    EXPECT_FALSE(frontend.progressVisible);
+    EXPECT_TRUE(frontend.informations.isEmpty()) << "the window shows the result";
+    EXPECT_TRUE(frontend.errors.isEmpty());
     // Begin at 0, one per data report, the reset at the end; never 100.
-    ASSERT_EQ(h.frontend.progressPositions.size(), c.dataReports + 2);
-    EXPECT_FALSE(h.frontend.progressPositions.contains(100));
+    ASSERT_EQ(frontend.progressPositions.size(), c.dataReports + 2);
+    EXPECT_FALSE(frontend.progressPositions.contains(100));
     if (!c.progress.empty()) {
-        EXPECT_EQ(std::vector<int>(h.frontend.progressPositions.begin(),
-                                   h.frontend.progressPositions.end()),
-                  c.progress);
+        EXPECT_EQ(
+            std::vector<int>(frontend.progressPositions.begin(), frontend.progressPositions.end()),
+            c.progress);
     }
 }
 
@@ -123,11 +126,16 @@ TEST(DownloadStates, HundredBytesShowsEverythingInOrder) {
     h.module.setSerialNumber(7);
     h.module.setAppwareVersion("W1");
     h.run();
+    // Each chunk's position is shown before its report goes; the bar is hidden before
+    // the window is told the result.
     EXPECT_EQ(h.frontend.events,
-              (QStringList{"log:Appware Version:W1", "log:Serial Number: 7", "progress:show",
-                           "progress:0", "progress:show", "progress:0", "progress:32",
-                           "progress:64", "progress:96", "progress:0", "progress:hide",
-                           "info:Download complete\rFile size: 100 bytes"}));
+              (QStringList{"send:S", "log:Appware Version:W1", "log:Serial Number: 7",
+                           "progress:show", "progress:0", "send:w", "progress:0", "send:w",
+                           "progress:32", "send:w", "progress:64", "send:w", "progress:96",
+                           "send:w", "send:w", "progress:0", "progress:hide"}));
+    ASSERT_EQ(h.outcomes.size(), 1u);
+    EXPECT_TRUE(h.outcomes[0].done());
+    EXPECT_EQ(h.download->bytesSent(), 100);
     // The short last chunk: image bytes 96..99 at 3..6, then 68..95 from the report before.
     const auto data = h.dataReports();
     ASSERT_EQ(data.size(), 4u);
@@ -153,10 +161,11 @@ TEST(DownloadStates, ThirtyThreeBytesLeavesTheFirstChunkBehindTheLastByte) {
 
 TEST(DownloadStates, UnwrittenBytesKeepWhatEarlierReportsLeft) {
     DownloadHarness h(40);
-    h.session.transmitReport[2] = 0x99; // overwritten by every report of the download
-    h.session.transmitReport[5] = 0x55; // data slot 2: overwritten by the first chunk
-    h.session.transmitReport[40] = 0xA5;
-    h.session.transmitReport[64] = 0x5A;
+    HidReport &transmit = h.transmitReport();
+    transmit[2] = 0x99; // overwritten by every report of the download
+    transmit[5] = 0x55; // data slot 2: overwritten by the first chunk
+    transmit[40] = 0xA5;
+    transmit[64] = 0x5A;
     h.run();
     const auto received = h.module.reportsReceived();
     ASSERT_EQ(received.size(), 5u);
@@ -181,50 +190,93 @@ TEST(DownloadStates, WrongIdentityEndsBeforeAnythingIsSentOrShown) {
     h.module.setWrongIdentity(true);
     h.run();
     EXPECT_EQ(h.module.reportsReceived().size(), 1u);
-    EXPECT_EQ(h.session.commsState, kIdle);
+    EXPECT_EQ(h.state(), kIdle);
     EXPECT_EQ(h.frontend.errors,
               QStringList{QStringLiteral("Application is not a TALVORN Web Server")});
-    EXPECT_TRUE(h.frontend.progressPositions.isEmpty());
+    // The bar is never shown (the sequencer may still reset it on the way out).
     EXPECT_FALSE(h.frontend.events.contains(QStringLiteral("progress:show")));
+    EXPECT_FALSE(h.frontend.progressVisible);
+    EXPECT_EQ(h.frontend.progressPositions.count(0), h.frontend.progressPositions.size());
+    ASSERT_EQ(h.outcomes.size(), 1u);
+    EXPECT_EQ(h.outcomes[0].failure, ConversationFailure::NotWebServer);
+    EXPECT_EQ(h.download->bytesSent(), 0);
 }
 
 TEST(DownloadStates, AnyReplyAdvancesTheLaterStates) {
     DownloadHarness h(40);
-    h.session.commsState = kDownloadFirstChunk;
-    h.session.byteIndex = 0;
+    h.download = h.start(std::make_shared<DownloadConversation>(h.image));
+    HidReport reply{};
+    ASSERT_GT(h.module.read(h.module.generation(), reply, 0), 0);
+    h.reply(reply); // the identity
+    ASSERT_EQ(h.state(), kDownloadFirstChunk);
+    h.sent.clear();
     const std::uint32_t expectedNext[] = {kDownloadChunk, kDownloadEnd, kDownloadDone, kIdle};
     for (const std::uint32_t next : expectedNext) {
-        h.session.receiveReport.fill(0xEE); // content does not matter
-        HandleDownloadState(h.session, h.image);
-        EXPECT_EQ(h.session.commsState, next);
+        reply.fill(0xEE); // content does not matter
+        h.reply(reply);
+        EXPECT_EQ(h.state(), next);
     }
     EXPECT_EQ(h.sent.size(), 3u);
+    ASSERT_EQ(h.outcomes.size(), 1u);
+    EXPECT_TRUE(h.outcomes[0].done());
+    EXPECT_EQ(h.download->bytesSent(), 40);
 }
 
-TEST(DownloadStates, LeftoverReplyBeyondASmallerImageStopsWithoutReadingOutside) {
+// A download that replaces a larger one mid-way counts from its own first byte: the
+// reply still due to the abandoned one is dropped, and no chunk reads past the new image.
+TEST(DownloadStates, ADownloadThatReplacesALargerOneSendsOnlyItsOwnImage) {
     DownloadHarness h(100);
-    // An abandoned download of a larger image left the index far past this image.
-    h.session.commsState = kDownloadChunk;
-    h.session.byteIndex = 5000;
-    HandleDownloadState(h.session, h.image);
-    EXPECT_EQ(h.session.commsState, kIdle);
-    EXPECT_TRUE(h.sent.empty());
+    WebImage larger;
+    larger.bytes = patternImage(5000);
+    const auto abandoned = h.start(std::make_shared<DownloadConversation>(larger));
+    HidReport reply{};
+    for (int i = 0; i < 12; ++i) { // the answers to S, to the begin report, to ten chunks
+        ASSERT_GT(h.module.read(h.module.generation(), reply, 0), 0);
+        h.reply(reply);
+    }
+    ASSERT_EQ(abandoned->bytesSent(), 10 * kImageChunkSize + kImageChunkSize);
+    h.sequencer.abandon();
+    EXPECT_FALSE(h.frontend.progressVisible);
+    // The reply to the abandoned download's last report comes with nothing running.
+    ASSERT_GT(h.module.read(h.module.generation(), reply, 0), 0);
+    const std::size_t sentBefore = h.sent.size();
+    EXPECT_EQ(h.reply(reply), Sequencer::After::Idle);
+    EXPECT_EQ(h.sent.size(), sentBefore);
 
-    WebImage empty;
-    h.session.commsState = kDownloadFirstChunk;
-    h.session.byteIndex = 0;
-    HandleDownloadState(h.session, empty);
-    EXPECT_EQ(h.session.commsState, kIdle);
-    EXPECT_TRUE(h.sent.empty());
+    h.frontend.progressPositions.clear();
+    h.run();
+    EXPECT_EQ(h.state(), kIdle);
+    ASSERT_EQ(h.outcomes.size(), 1u) << "the abandoned download tells no one";
+    EXPECT_TRUE(h.outcomes[0].done());
+    EXPECT_EQ(h.download->bytesSent(), 100);
+    EXPECT_EQ(abandoned->bytesSent(), 11 * kImageChunkSize);
+    EXPECT_EQ(
+        std::vector<int>(h.frontend.progressPositions.begin(), h.frontend.progressPositions.end()),
+        (std::vector<int>{0, 0, 32, 64, 96, 0}));
+    const auto kept = h.module.receivedImage();
+    ASSERT_EQ(kept.size(), 4u * kImageChunkSize);
+    EXPECT_TRUE(std::equal(h.image.bytes.begin(), h.image.bytes.end(), kept.begin()));
+    EXPECT_TRUE(h.module.imageComplete());
 }
 
-TEST(DownloadStates, OtherStatesAreNotTheDownloadsBusiness) {
+// A reply with no download running (none yet, or one that has ended) is no one's.
+TEST(DownloadStates, RepliesWithNoDownloadRunningAreDropped) {
     DownloadHarness h(10);
-    for (const std::uint32_t state : {0u, 1u, 7u, 15u, 42u}) {
-        h.session.commsState = state;
-        HandleDownloadState(h.session, h.image);
-        EXPECT_EQ(h.session.commsState, state);
-    }
+    HidReport reply;
+    reply.fill(0xEE);
+    EXPECT_EQ(h.reply(reply), Sequencer::After::Idle);
     EXPECT_TRUE(h.sent.empty());
     EXPECT_TRUE(h.frontend.events.isEmpty());
+
+    h.run();
+    ASSERT_EQ(h.outcomes.size(), 1u);
+    const std::size_t sent = h.sent.size();
+    const qsizetype events = h.frontend.events.size();
+    for (const HidReport &late : {reply, h.module.reportsReceived().back()}) {
+        EXPECT_EQ(h.reply(late), Sequencer::After::Idle);
+        EXPECT_EQ(h.state(), kIdle);
+    }
+    EXPECT_EQ(h.sent.size(), sent);
+    EXPECT_EQ(h.frontend.events.size(), events);
+    EXPECT_EQ(h.outcomes.size(), 1u);
 }

@@ -1,5 +1,6 @@
 #include "WebImageTestSupport.h"
 #include "support/WindowFixture.h"
+#include "webimage/DownloadStates.h"
 #include "webimage/WebImageBuild.h"
 
 #include <QLineEdit>
@@ -77,7 +78,7 @@ TEST_F(DownloadWindow, ProgressBarStaysShownWhileTheModuleIsSilent) {
     ASSERT_TRUE(waitUntil([&] { return f.module->reportsReceived().size() == 11; }, 5000));
     QTest::qWait(50);
     EXPECT_EQ(f.module->reportsReceived().size(), 11u);
-    EXPECT_EQ(f.form->session().commsState, kDownloadChunk);
+    EXPECT_EQ(f.form->sequencer().commsState(), kDownloadChunk);
     EXPECT_FALSE(bar()->isHidden());
     // Set from the index before the ninth chunk.
     EXPECT_EQ(bar()->value(), 8 * 32 * 100 / 1000);
@@ -91,7 +92,7 @@ TEST_F(DownloadWindow, WrongIdentityLeavesTheBarHidden) {
     f.form->show();
     f.click("DownloadWebPagesButton");
     ASSERT_TRUE(waitUntil([&] { return !f.dialogs.errors.isEmpty(); }, 5000));
-    EXPECT_EQ(f.form->session().commsState, kIdle);
+    EXPECT_EQ(f.form->sequencer().commsState(), kIdle);
     EXPECT_TRUE(bar()->isHidden());
     EXPECT_EQ(f.module->reportsReceived().size(), 1u);
 }
@@ -145,7 +146,7 @@ TEST_F(DownloadWindow, FailuresBeforeConnectingSendNothing) {
         EXPECT_EQ(counting.calls, c.starts);
         EXPECT_FALSE(g.form->link().connected());
         EXPECT_TRUE(g.module->reportsReceived().empty());
-        EXPECT_EQ(g.form->session().commsState, kIdle);
+        EXPECT_EQ(g.form->sequencer().commsState(), kIdle);
     }
 }
 

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "device/ModuleConnection.h"
+#include "device/Sequencer.h"
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+
+namespace talvorn {
+
+// The module's two handles without a reader thread: the command line reads each reply
+// itself, right after its report.
+class BlockingLink final : public ModuleConnection {
+  public:
+    explicit BlockingLink(HidBus &bus) : bus_(bus) {}
+
+    void ConnectDevice(std::string_view matchText) override;
+    bool connected() const override { return writer_ && reader_; }
+    void shutdown() override;
+    const std::string &path() const override { return path_; }
+    const OpenFailure &lastOpenFailure() const override { return lastOpenFailure_; }
+
+    void write(const HidReport &report);
+    // hidapi's contract: -1 error or unplug (the link is then closed), 0 time-out, n bytes.
+    int read(HidReport &buffer, int timeoutMs);
+
+  private:
+    HidBus &bus_;
+    std::unique_ptr<HidHandle> writer_;
+    std::unique_ptr<HidHandle> reader_;
+    std::string path_;
+    OpenFailure lastOpenFailure_;
+};
+
+// The command line's driver of the sequencer: one blocking loop per conversation (write,
+// read with the reply time-out, next), on the caller's thread. A stop request is looked
+// at whenever a reply has come: the conversation then ends after that exchange, and no
+// further report is sent.
+class BlockingDriver {
+  public:
+    BlockingDriver(HidBus &bus, Frontend &frontend, std::chrono::milliseconds replyTimeout);
+
+    void setStopRequest(const std::atomic<bool> *stop) { stop_ = stop; }
+
+    // Connects when needed, takes the module's lock, runs `conversation` to its end and
+    // says how it ended. A conversation that comes to rest without a result (a reply
+    // the clock does not know) counts as done: its result is empty.
+    ConversationOutcome run(std::shared_ptr<Conversation> conversation);
+
+    // Reports sent in the last conversation, its start report first, and the last one's
+    // letter: "report 5 (d)".
+    QString stepText() const { return sequencer_.stepText(); }
+    int reportsSent() const { return sequencer_.reportsSent(); }
+    const std::string &path() const { return link_.path(); }
+
+  private:
+    BlockingLink link_;
+    Sequencer sequencer_;
+    std::chrono::milliseconds replyTimeout_;
+    const std::atomic<bool> *stop_ = nullptr;
+};
+
+} // namespace talvorn
