@@ -1,6 +1,7 @@
 # Installs the program folder into STAGE, zips it, and builds the installer from the same
 # files; the installer's uninstaller gets the list of exactly those files.
-# cmake -DBUILD_DIR= -DSTAGE= -DPACKAGE_NAME= -DVERSION= -DMAKENSIS= -DNSIS_SCRIPT= -DICON= -P <this>
+# cmake -DBUILD_DIR= -DSTAGE= -DPACKAGE_NAME= -DVERSION= -DMAKENSIS= -DNSIS_SCRIPT= -DICON= -DSTRIP=
+#       -P <this>
 cmake_minimum_required(VERSION 3.25)
 
 file(REMOVE_RECURSE "${STAGE}")
@@ -15,6 +16,15 @@ foreach(required talvorn-config.exe talvorn-cli.exe MPFS2.exe quorvex.chm
     message(FATAL_ERROR "the program folder lacks ${required}")
   endif()
 endforeach()
+
+# The packages carry no debug information (the MinGW run time alone has 20 MB of it).
+if(STRIP)
+  file(GLOB_RECURSE binaries "${STAGE}/*.exe" "${STAGE}/*.dll")
+  execute_process(COMMAND "${STRIP}" --strip-unneeded ${binaries} RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "strip failed")
+  endif()
+endif()
 
 get_filename_component(stage_parent "${STAGE}" DIRECTORY)
 set(zip "${BUILD_DIR}/${PACKAGE_NAME}.zip")
