@@ -33,8 +33,9 @@ CliResult runProgram(const QStringList &arguments, const QString &workingFolder 
         return result;
     }
     result.exit = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-    result.err = QString::fromLocal8Bit(process.readAllStandardError());
+    // Lines end in CR LF on Windows, as a console program's do there.
+    result.out = QString::fromLocal8Bit(process.readAllStandardOutput()).replace("\r\n", "\n");
+    result.err = QString::fromLocal8Bit(process.readAllStandardError()).replace("\r\n", "\n");
     return result;
 }
 
@@ -97,6 +98,9 @@ TEST(CliProgram, ProgressBarOnAPseudoTerminal) {
 }
 
 TEST(CliProgram, ReadmeProvisioningExampleRunsAsWritten) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the example is a bash script";
+#endif
     QFile readme(QStringLiteral(TALVORN_SOURCE_DIR "/README.md"));
     ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(readme.readAll());

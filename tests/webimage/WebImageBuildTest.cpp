@@ -199,6 +199,9 @@ TEST_F(BuildWebImageTest, MissingImagePassesForTheLoadToReport) {
 // The operands are quoted with '"': a folder name that holds one cannot reach the packer
 // whole, so it is refused before the packer runs, with the character named.
 TEST_F(BuildWebImageTest, FolderNamesWithADoubleQuoteAreRefusedBeforePacking) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows allows no double quote in a name: such a folder cannot exist";
+#endif
     writeFakePacker(program.path(), QStringLiteral("exit 0"));
     for (const char *name : {"my \"web\" pages", "\"", "end\""}) {
         SCOPED_TRACE(name);
