@@ -3,11 +3,12 @@
 ; FILES holds the Delete and RMDir lines of exactly what STAGE installs, so the uninstaller
 ; removes those and nothing else: data files the user saved beside the program and the
 ; parameter file in the profile stay.
-Unicode true
+; A 64-bit installer and uninstaller: they run where the programs do, Wine's 64-bit
+; prefixes included.
+Target amd64-unicode
 SetCompressor /SOLID lzma
 
 !include "MUI2.nsh"
-!include "x64.nsh"
 
 !define PRODUCT "TALVORN Web Server Configuration"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\talvorn-config"
@@ -36,16 +37,10 @@ VIAddVersionKey "LegalCopyright" "TALVORN"
 !insertmacro MUI_LANGUAGE "English"
 
 Function .onInit
-  ${IfNot} ${RunningX64}
-    MessageBox MB_OK|MB_ICONSTOP "${PRODUCT} needs 64-bit Windows." /SD IDOK
-    Abort
-  ${EndIf}
-  SetRegView 64
   SetShellVarContext current
 FunctionEnd
 
 Function un.onInit
-  SetRegView 64
   SetShellVarContext current
 FunctionEnd
 
