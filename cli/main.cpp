@@ -40,9 +40,9 @@ int main(int argc, char *argv[]) {
     arguments.removeFirst();
     // Said once, before any command looks for a module.
     const auto has = [&](const char *option) { return arguments.contains(QLatin1String(option)); };
-    const std::string note = hidapi.unavailableNote(has("--simulate"));
-    if (!note.empty() && !has("-q") && !has("--quiet"))
-        environment.err(QStringLiteral("talvorn-cli: ") + QString::fromStdString(note) +
+    const QString note = QString::fromStdString(hidapi.unavailableNote(has("--simulate")));
+    if (!note.isEmpty() && !has("-q") && !has("--quiet"))
+        environment.err(QStringLiteral("talvorn-cli: ") + QString(note).replace('\n', ' ') +
                         QLatin1Char('\n'));
     return cli::RunCli(arguments, environment);
 }

@@ -49,9 +49,9 @@ HidapiBus::HidapiBus() : initialised_(hid_init() == 0) {
 std::string HidapiBus::unavailableNote(bool simulatedListed) const {
     if (initialised_)
         return {};
-    return "USB HID devices cannot be used: " + initFailure_ +
-           (simulatedListed ? "; only the simulated module is listed"
-                            : "; no module can be found");
+    return "USB HID devices cannot be used:\n" + initFailure_ + "\n" +
+           (simulatedListed ? "Only the simulated module is listed."
+                            : "No module can be found.");
 }
 
 HidapiBus::~HidapiBus() {

@@ -21,8 +21,8 @@ public:
     // Why the HID library could not be initialised; empty when it was. Without it no real
     // device is listed or opened.
     const std::string &initFailure() const { return initFailure_; }
-    // The one line a front end shows when the library could not be initialised (empty
-    // when it was): the reason, and what can still be used.
+    // What a front end says once when the library could not be initialised (empty when it
+    // was): three lines, a label, the reason, and what can still be used.
     std::string unavailableNote(bool simulatedListed) const;
 
     // The text the match strings are searched in: vendor, product and release number.
