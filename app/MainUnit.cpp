@@ -46,6 +46,7 @@ TMainForm::TMainForm(const Platform &platform, QWidget *parent)
     resize(853, 599);
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+    ui_->HTTPPortCSpinEdit->setRange(kFirstHttpPort, kLastHttpPort);
     connectHandlers();
     progressFrame_.setSingleShot(true);
     progressFrame_.setInterval(progressFrameInterval());

@@ -40,13 +40,17 @@ bool LoadSettingsFile(Dialogs &dialogs, Frontend &frontend, SettingsRecordBytes 
 
     // Loaded into a copy, so a refused file cannot leave the record half changed.
     SettingsRecordBytes loaded = record;
-    switch (ReadSettingsFile(*name, loaded)) {
+    std::size_t recordBytes = 0;
+    switch (ReadSettingsFile(*name, loaded, &recordBytes)) {
     case SettingsFileLoad::Loaded:
         record = loaded;
         if (showRecord)
             showRecord();
         snapshot.take(record);
         logFile(frontend, kLoadedLabel, *name);
+        if (recordBytes < SettingsFileLayout::kRecordSize)
+            frontend.addLogLine(IncompleteRecordText(recordBytes) +
+                                QStringLiteral("; the rest keep the values shown before"));
         return true;
     case SettingsFileLoad::WrongTag:
         frontend.showError(kIncompatible);

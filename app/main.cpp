@@ -25,20 +25,54 @@ void showFatal(const QString &message) {
     QMessageBox::critical(nullptr, QStringLiteral("talvorn-config"), message);
 }
 
-int run(QApplication &app) {
+// The window's command line. Built the same way for the window and for --help, so the two
+// cannot disagree.
+struct WindowCommandLine {
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Configures the TALVORN Ethernet web-server module over USB."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption simulate(
-        QStringLiteral("simulate"),
-        QStringLiteral("List a simulated module beside any real device."));
-    const QCommandLineOption trace(
-        QStringLiteral("trace"),
-        QStringLiteral("Append every report written and read to <file>."), QStringLiteral("file"));
-    parser.addOption(simulate);
-    parser.addOption(trace);
+    QCommandLineOption help = parser.addHelpOption();
+    QCommandLineOption version = parser.addVersionOption();
+    QCommandLineOption simulate{QStringLiteral("simulate"),
+                                QStringLiteral("List a simulated module beside any real device; "
+                                               "it starts from factory values.")};
+    QCommandLineOption trace{QStringLiteral("trace"),
+                             QStringLiteral("Append every report written and read to <file> "
+                                            "(the password written as **)."),
+                             QStringLiteral("file")};
+
+    WindowCommandLine() {
+        parser.setApplicationDescription(
+            QStringLiteral("Configures the TALVORN Ethernet web-server module over USB."));
+        parser.addOption(simulate);
+        parser.addOption(trace);
+    }
+};
+
+// --help and --version print text and end: they are answered before a QApplication needs
+// a display, so they work over ssh and in a build with none.
+bool asksOnlyForText(int argc, char *argv[]) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    WindowCommandLine commandLine;
+    return commandLine.parser.parse(arguments) &&
+           (commandLine.parser.isSet(commandLine.help) ||
+            commandLine.parser.isSet(commandLine.version) ||
+            commandLine.parser.isSet(QStringLiteral("help-all")));
+}
+
+int answerWithText(int argc, char *argv[]) {
+    QCoreApplication app(argc, argv);
+    SetApplicationIdentity();
+    WindowCommandLine commandLine;
+    commandLine.parser.process(app); // prints and exits
+    return 0;
+}
+
+int run(QApplication &app) {
+    WindowCommandLine commandLine;
+    QCommandLineParser &parser = commandLine.parser;
+    const QCommandLineOption &simulate = commandLine.simulate;
+    const QCommandLineOption &trace = commandLine.trace;
     parser.process(app);
 
     HidapiBus hidapi;
@@ -90,6 +124,8 @@ int run(QApplication &app) {
 } // namespace
 
 int main(int argc, char *argv[]) {
+    if (asksOnlyForText(argc, argv))
+        return answerWithText(argc, argv);
     QApplication app(argc, argv);
     SetApplicationIdentity();
     int status = 0;

@@ -1,44 +1,19 @@
 #include "cli/CliOptions.h"
 
+#include "clock/SetTimeReport.h"
+#include "config/ConfigBlockLayout.h"
+
+#include <algorithm>
 #include <cmath>
 #include <functional>
-#include <initializer_list>
-#include <vector>
 
 namespace talvorn::cli {
 namespace {
 
 // The longest reply time-out a user can ask for; a larger one is a typo, not a plan.
 constexpr double kMaxTimeoutSeconds = 3600;
-
-QString commandName(Command command) {
-    switch (command) {
-    case Command::List:
-        return QStringLiteral("list");
-    case Command::Read:
-        return QStringLiteral("read");
-    case Command::Write:
-        return QStringLiteral("write");
-    case Command::TimeRead:
-        return QStringLiteral("time read");
-    case Command::TimeSet:
-        return QStringLiteral("time set");
-    case Command::Download:
-        return QStringLiteral("download");
-    case Command::Help:
-        return QStringLiteral("help");
-    case Command::None:
-        break;
-    }
-    return {};
-}
-
-struct OptionRule {
-    QStringList names;
-    bool takesValue;
-    std::vector<Command> commands; // empty: every command
-    std::function<QString(Options &, const QString &value)> apply;
-};
+// Where an option's help starts on its line in --help.
+constexpr qsizetype kHelpColumn = 23;
 
 std::optional<double> parseSeconds(const QString &text) {
     bool ok = false;
@@ -48,43 +23,60 @@ std::optional<double> parseSeconds(const QString &text) {
     return value;
 }
 
-std::vector<OptionRule> optionRules() {
+QString needsName(const QString &option, const QString &what, const QString &value) {
+    return value.isEmpty() ? QStringLiteral("%1 needs %2").arg(option, what) : QString();
+}
+
+struct OptionRule {
+    OptionInfo info;
+    std::function<QString(Options &, const QString &value)> apply;
+};
+
+const std::vector<OptionRule> &optionRules() {
     using enum Command;
-    return {
-        {{"--device"},
-         true,
-         {},
+    static const std::vector<OptionRule> rules = {
+        {{{"--device"}, "PATH", ValueKind::Device, {}, {}, "use the module at this device path (see 'list')"},
          [](Options &o, const QString &v) {
-             if (v.isEmpty())
-                 return QStringLiteral("--device needs a device path");
              o.devicePath = v;
-             return QString();
+             return needsName("--device", "a device path", v);
          }},
-        {{"--serial"},
-         true,
-         {},
+        {{{"--serial"}, "NUMBER", ValueKind::Number, {}, {}, "use the module with this serial number"},
          [](Options &o, const QString &v) {
              o.serial = ParseSerialNumber(v);
              return o.serial ? QString()
                              : QStringLiteral("--serial: '%1' is not a serial number").arg(v);
          }},
-        {{"--simulate"},
-         false,
-         {},
+        // Its value is optional, so the parser gives it its own rule; this entry is for
+        // --help and the completions.
+        {{{"--wait"}, "[SECONDS]", ValueKind::Number, {}, {},
+          "wait for a module to appear (for ever without SECONDS)"},
+         {}},
+        {{{"--simulate"}, {}, ValueKind::None, {}, {},
+          "add a simulated module, so every command works with no\n"
+          "hardware; it starts from factory values each run"},
          [](Options &o, const QString &) {
              o.simulate = true;
              return QString();
          }},
-        {{"--trace"},
-         true,
-         {},
+        {{{"--simulate-state"}, "FILE", ValueKind::File, {}, {},
+          "like --simulate, and the simulated module keeps its\n"
+          "configuration, clock and last image in FILE from one run\n"
+          "to the next"},
+         [](Options &o, const QString &v) {
+             o.simulate = true;
+             o.simulateStateFile = v;
+             return needsName("--simulate-state", "a file name", v);
+         }},
+        {{{"--trace"}, "FILE", ValueKind::File, {}, {},
+          "append every report written and read to FILE (the\n"
+          "password written as **)"},
          [](Options &o, const QString &v) {
              o.traceFile = v;
-             return v.isEmpty() ? QStringLiteral("--trace needs a file name") : QString();
+             return needsName("--trace", "a file name", v);
          }},
-        {{"--timeout"},
-         true,
-         {},
+        {{{"--timeout"}, "SECONDS", ValueKind::Number, {}, {},
+          "give up when the module does not answer a report\n"
+          "within SECONDS (default 5)"},
          [](Options &o, const QString &v) {
              const std::optional<double> seconds = parseSeconds(v);
              if (!seconds || *seconds > kMaxTimeoutSeconds)
@@ -96,73 +88,118 @@ std::vector<OptionRule> optionRules() {
                  std::chrono::milliseconds(std::max<long long>(1, std::llround(*seconds * 1000)));
              return QString();
          }},
-        {{"-q", "--quiet"},
-         false,
-         {},
-         [](Options &o, const QString &) {
-             o.verbosity = Verbosity::Quiet;
-             return QString();
-         }},
-        {{"-v", "--verbose"},
-         false,
-         {},
-         [](Options &o, const QString &) {
-             o.verbosity = Verbosity::Verbose;
-             return QString();
-         }},
-        {{"--version"},
-         false,
-         {},
-         [](Options &o, const QString &) {
-             o.version = true;
-             return QString();
-         }},
-        {{"--json"},
-         false,
-         {List, Read},
+        {{{"--json"}, {}, ValueKind::None, {}, {},
+          "print the result as JSON on standard output"},
          [](Options &o, const QString &) {
              o.json = true;
              return QString();
          }},
-        {{"-o", "--output"},
-         true,
-         {Read},
+        {{{"-q", "--quiet"}, {}, ValueKind::None, {}, {},
+          "no progress bar and no completion messages"},
+         [](Options &o, const QString &) {
+             o.verbosity = Verbosity::Quiet;
+             return QString();
+         }},
+        {{{"-v", "--verbose"}, {}, ValueKind::None, {}, {},
+          "also show the conversation's log lines on standard\n"
+          "error"},
+         [](Options &o, const QString &) {
+             o.verbosity = Verbosity::Verbose;
+             return QString();
+         }},
+        {{{"--version"}, {}, ValueKind::None, {}, {}, "the program's version"},
+         [](Options &o, const QString &) {
+             o.version = true;
+             return QString();
+         }},
+        {{{"-o", "--output"}, "FILE", ValueKind::File, {}, {Read, Pack},
+          "read: also save the configuration to FILE ('-':\n"
+          "standard output); pack: the image file to write"},
          [](Options &o, const QString &v) {
              o.outputFile = v;
-             return v.isEmpty() ? QStringLiteral("-o needs a file name") : QString();
+             return needsName("-o", "a file name", v);
          }},
-        {{"--set"},
-         true,
-         {Write},
+        {{{"--format"}, "dat|json", ValueKind::Choice, {"dat", "json"}, {Read},
+          "the form of -o's file: the 168-byte .dat file or JSON\n"
+          "(default: JSON for a name ending in .json, else .dat)"},
+         [](Options &o, const QString &v) {
+             if (v == QLatin1String("dat"))
+                 o.format = DataFormat::Dat;
+             else if (v == QLatin1String("json"))
+                 o.format = DataFormat::Json;
+             else
+                 return QStringLiteral("--format: '%1' is neither dat nor json").arg(v);
+             return QString();
+         }},
+        {{{"--set"}, "FIELD=VALUE", ValueKind::Field, {}, {Write, Diff},
+          "change one field; may be given many times; {serial}\n"
+          "in VALUE becomes the module's serial number"},
          [](Options &o, const QString &v) {
              o.settings << v;
              return QString();
          }},
-        {{"--verify"},
-         false,
-         {Write},
+        {{{"--plan"}, "FILE.csv", ValueKind::File, {}, {Write, Diff},
+          "take the fields of the row whose serial column is the\n"
+          "module's ('-': standard input); a module with no row\n"
+          "is refused"},
+         [](Options &o, const QString &v) {
+             o.planFile = v;
+             return needsName("--plan", "a file name", v);
+         }},
+        {{{"--verify"}, {}, ValueKind::None, {}, {Write},
+          "read the configuration back and compare field by field"},
          [](Options &o, const QString &) {
              o.verify = true;
              return QString();
          }},
-        {{"--at"},
-         true,
-         {TimeSet},
+        {{{"--at"}, "TIME", ValueKind::Text, {}, {TimeSet},
+          "the time to set, local, as \"YYYY-MM-DD HH:MM:SS\", in\n"
+          "the years 2000 to 2255 (default: this computer's clock)"},
          [](Options &o, const QString &v) {
              o.at = ParseClockText(v);
-             return o.at ? QString()
-                         : QStringLiteral("--at: '%1' is not a time of the form "
-                                          "\"YYYY-MM-DD HH:MM:SS\"")
-                               .arg(v);
+             if (!o.at)
+                 return QStringLiteral("--at: '%1' is not a time of the form "
+                                       "\"YYYY-MM-DD HH:MM:SS\"")
+                     .arg(v);
+             // The module's year byte holds these years only; checked here, before any
+             // module is touched.
+             if (const int year = o.at->date().year(); !ClockYearFits(year))
+                 return QStringLiteral("--at: the year %1 is outside the years the module's "
+                                       "clock holds (%2 to %3)")
+                     .arg(year)
+                     .arg(kFirstClockYear)
+                     .arg(kLastClockYear);
+             return QString();
          }},
-        {{"--image"},
-         true,
-         {Download},
+        {{{"--image"}, "FILE", ValueKind::File, {}, {Download},
+          "download this image (as 'pack' writes it) instead of\n"
+          "packing a folder"},
          [](Options &o, const QString &v) {
              o.imageFile = v;
-             return v.isEmpty() ? QStringLiteral("--image needs a file name") : QString();
+             return needsName("--image", "a file name", v);
          }},
     };
+    return rules;
+}
+
+const OptionRule *findRule(const QString &name) {
+    for (const OptionRule &rule : optionRules())
+        if (rule.info.names.contains(name))
+            return &rule;
+    return nullptr;
+}
+
+bool appliesTo(const OptionInfo &option, Command command) {
+    return option.commands.empty() ||
+           std::find(option.commands.begin(), option.commands.end(), command) !=
+               option.commands.end();
+}
+
+QString commandName(Command command) {
+    for (const CommandInfo &info : CommandTable())
+        if (info.command == command)
+            return info.name;
+    return {};
 }
 
 // Where an option was given, to check it against the command once that is known.
@@ -172,7 +209,137 @@ struct GivenOption {
     QString value;
 };
 
+bool takesValue(const OptionRule *rule) {
+    // --wait's value is optional: the parser looks at what follows it itself.
+    return rule && rule->apply && rule->info.value != ValueKind::None;
+}
+
+// "-qv" as "-q" "-v"; a letter that takes a value takes the rest ("-ofile") or, at the
+// end, the next argument. Values and everything after "--" stay as they are.
+QStringList splitShortOptions(const QStringList &arguments) {
+    QStringList out;
+    bool optionsEnded = false;
+    bool valueNext = false;
+    for (const QString &argument : arguments) {
+        const bool cluster = !optionsEnded && !valueNext && argument.size() > 2 &&
+                             argument.at(0) == QLatin1Char('-') &&
+                             argument.at(1) != QLatin1Char('-') &&
+                             argument.at(2) != QLatin1Char('=');
+        if (!cluster) {
+            if (!optionsEnded && !valueNext) {
+                optionsEnded = argument == QLatin1String("--");
+                valueNext = !argument.contains(QLatin1Char('=')) && takesValue(findRule(argument));
+            } else {
+                valueNext = false;
+            }
+            out << argument;
+            continue;
+        }
+        for (qsizetype i = 1; i < argument.size(); ++i) {
+            const QString letter = QStringLiteral("-") + argument.at(i);
+            out << letter;
+            if (takesValue(findRule(letter))) {
+                if (i + 1 < argument.size())
+                    out << argument.mid(i + 1);
+                else
+                    valueNext = true;
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+// The command a help request about a two-word group's first word stands for.
+std::optional<Command> groupHelp(const QString &word) {
+    if (word == QLatin1String("time"))
+        return Command::TimeRead;
+    if (word == QLatin1String("image"))
+        return Command::ImageList;
+    return std::nullopt;
+}
+
+// The command named by the first positional words, which are taken from `words`.
+std::optional<Command> takeCommand(QStringList &words, QString &error) {
+    const QString word = words.takeFirst();
+    for (const CommandInfo &info : CommandTable()) {
+        if (info.name == word)
+            return info.command;
+    }
+    for (const char *group : {"time", "image"}) {
+        if (word != QLatin1String(group))
+            continue;
+        const QString what = words.isEmpty() ? QString() : words.takeFirst();
+        QStringList seconds;
+        QStringList names;
+        for (const CommandInfo &info : CommandTable()) {
+            if (!info.name.startsWith(word + QLatin1Char(' ')))
+                continue;
+            const QString second = info.name.section(QLatin1Char(' '), 1);
+            if (what == second)
+                return info.command;
+            seconds << QStringLiteral("'%1'").arg(second);
+            names << QStringLiteral("'%1'").arg(info.name);
+        }
+        error = what.isEmpty()
+                    ? QStringLiteral("%1 needs %2").arg(word, seconds.join(QStringLiteral(" or ")))
+                    : QStringLiteral("%1: unknown '%2'; use %3")
+                          .arg(word, what, names.join(QStringLiteral(" or ")));
+        return std::nullopt;
+    }
+    error = QStringLiteral("unknown command '%1'").arg(word);
+    return std::nullopt;
+}
+
 } // namespace
+
+const std::vector<CommandInfo> &CommandTable() {
+    using enum Command;
+    static const std::vector<CommandInfo> commands = {
+        {List, "list", "the modules attached"},
+        {Read, "read", "the configuration, MAC address, version and serial number"},
+        {Write, "write", "write a configuration (.dat, JSON, --set or --plan)",
+         OperandKind::ConfigFile},
+        {Diff, "diff", "what a write would change, field by field",
+         OperandKind::ConfigFile},
+        {TimeRead, "time read", "the module's clock"},
+        {TimeSet, "time set", "set the module's clock"},
+        {Download, "download", "pack a folder of web pages and download the image",
+         OperandKind::Folder},
+        {Pack, "pack", "pack a folder into an image file, with no module",
+         OperandKind::Folder},
+        {ImageList, "image list", "the files inside an image file and their sizes",
+         OperandKind::ImageFile},
+        {Help, "help", "help on a command", OperandKind::CommandName},
+    };
+    return commands;
+}
+
+const std::vector<OptionInfo> &OptionTable() {
+    static const std::vector<OptionInfo> table = [] {
+        std::vector<OptionInfo> infos;
+        for (const OptionRule &rule : optionRules())
+            infos.push_back(rule.info);
+        // Help is answered before any command is looked at.
+        infos.push_back({{"-h", "--help"}, {}, ValueKind::None, {}, {},
+                         "this help; help COMMAND for one command"});
+        return infos;
+    }();
+    return table;
+}
+
+std::vector<const OptionInfo *> OptionsOf(Command command) {
+    std::vector<const OptionInfo *> own;
+    std::vector<const OptionInfo *> common;
+    for (const OptionInfo &option : OptionTable()) {
+        if (option.commands.empty())
+            common.push_back(&option);
+        else if (appliesTo(option, command))
+            own.push_back(&option);
+    }
+    own.insert(own.end(), common.begin(), common.end());
+    return own;
+}
 
 std::optional<QDateTime> ParseClockText(const QString &text) {
     QString normal = text.trimmed();
@@ -192,10 +359,18 @@ std::optional<std::uint32_t> ParseSerialNumber(const QString &text) {
     return static_cast<std::uint32_t>(value < 0 ? value + 4294967296LL : value);
 }
 
-ParsedCommandLine ParseCommandLine(const QStringList &arguments) {
+DataFormat OutputFormat(const Options &options) {
+    if (options.format)
+        return *options.format;
+    return options.outputFile.endsWith(QLatin1String(".json"), Qt::CaseInsensitive)
+               ? DataFormat::Json
+               : DataFormat::Dat;
+}
+
+ParsedCommandLine ParseCommandLine(const QStringList &givenArguments) {
     ParsedCommandLine parsed;
     Options &options = parsed.options;
-    const std::vector<OptionRule> rules = optionRules();
+    const QStringList arguments = splitShortOptions(givenArguments);
     std::vector<GivenOption> given;
     QStringList positional;
     bool help = false;
@@ -208,7 +383,7 @@ ParsedCommandLine ParseCommandLine(const QStringList &arguments) {
 
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &argument = arguments.at(i);
-        if (optionsEnded || argument == QLatin1String("-") ||
+        if (optionsEnded || argument == QLatin1String(kStandardStream) ||
             !argument.startsWith(QLatin1Char('-'))) {
             positional << argument;
             continue;
@@ -230,17 +405,20 @@ ParsedCommandLine ParseCommandLine(const QStringList &arguments) {
                 if (!options.waitSeconds)
                     return fail(QStringLiteral("--wait: '%1' is not a number of seconds")
                                     .arg(argument.mid(equals + 1)));
+            } else if (i + 1 < arguments.size()) {
+                // "--wait 3" as "--wait=3"; "--wait read" leaves the command alone.
+                if (const std::optional<double> seconds = parseSeconds(arguments.at(i + 1))) {
+                    options.waitSeconds = seconds;
+                    ++i;
+                }
             }
             continue;
         }
-        const OptionRule *rule = nullptr;
-        for (const OptionRule &candidate : rules)
-            if (candidate.names.contains(name))
-                rule = &candidate;
-        if (!rule)
+        const OptionRule *rule = findRule(name);
+        if (!rule || !rule->apply)
             return fail(QStringLiteral("unknown option %1").arg(name));
         QString value;
-        if (rule->takesValue) {
+        if (rule->info.value != ValueKind::None) {
             if (equals >= 0) {
                 value = argument.mid(equals + 1);
             } else if (i + 1 < arguments.size()) {
@@ -254,56 +432,43 @@ ParsedCommandLine ParseCommandLine(const QStringList &arguments) {
         given.push_back({rule, name, value});
     }
 
-    // The command: one word, two for the clock.
     QStringList rest = positional;
     if (!rest.isEmpty()) {
-        const QString word = rest.takeFirst();
-        if (word == QLatin1String("list")) {
-            options.command = Command::List;
-        } else if (word == QLatin1String("read")) {
-            options.command = Command::Read;
-        } else if (word == QLatin1String("write")) {
-            options.command = Command::Write;
-        } else if (word == QLatin1String("download")) {
-            options.command = Command::Download;
-        } else if (word == QLatin1String("help")) {
-            options.command = Command::Help;
-        } else if (word == QLatin1String("time")) {
-            const QString what = rest.isEmpty() ? QString() : rest.takeFirst();
-            if (what == QLatin1String("read"))
-                options.command = Command::TimeRead;
-            else if (what == QLatin1String("set"))
-                options.command = Command::TimeSet;
-            else if (!help)
-                return fail(what.isEmpty() ? QStringLiteral("time needs 'read' or 'set'")
-                                           : QStringLiteral("time: unknown '%1'; use 'time read' "
-                                                            "or 'time set'")
-                                                 .arg(what));
-            else
-                options.command = Command::TimeRead;
-        } else {
-            return fail(QStringLiteral("unknown command '%1'").arg(word));
-        }
+        const QString word = rest.first();
+        QString error;
+        const std::optional<Command> command = takeCommand(rest, error);
+        if (command)
+            options.command = *command;
+        else if (help && groupHelp(word)) // "time --help" asks about the clock
+            options.command = *groupHelp(word);
+        else
+            return fail(error);
     }
 
     if (options.command == Command::Help) {
-        // "help read" and "help time set" ask about a command.
-        const ParsedCommandLine inner = ParseCommandLine(rest);
-        options.command = Command::None;
-        options.helpFor = inner.error.isEmpty() ? inner.options.command : Command::None;
-        help = true;
-        rest.clear();
+        // "help read" and "help time set" ask about a command; anything else is an error.
+        options.helpFor = Command::None;
+        if (!rest.isEmpty()) {
+            const QString word = rest.first();
+            QString error;
+            std::optional<Command> topic = takeCommand(rest, error);
+            if (!topic && rest.isEmpty() && positional.size() == 2)
+                topic = groupHelp(word); // "help time"
+            if (!topic)
+                return fail(QStringLiteral("help: ") + error);
+            if (!rest.isEmpty())
+                return fail(QStringLiteral("help: unexpected argument '%1'").arg(rest.first()));
+            options.helpFor = *topic == Command::Help ? Command::None : *topic;
+        }
+        return parsed;
     }
     if (help) {
-        if (options.command != Command::None)
-            options.helpFor = options.command;
+        options.helpFor = options.command;
         options.command = Command::Help;
         return parsed;
     }
     for (const GivenOption &option : given) {
-        if (!option.rule->commands.empty() &&
-            std::find(option.rule->commands.begin(), option.rule->commands.end(),
-                      options.command) == option.rule->commands.end()) {
+        if (!appliesTo(option.rule->info, options.command)) {
             if (options.command == Command::None)
                 return fail(QStringLiteral("%1 needs a command").arg(option.name));
             return fail(QStringLiteral("%1 is not an option of %2")
@@ -317,17 +482,32 @@ ParsedCommandLine ParseCommandLine(const QStringList &arguments) {
     if (!options.devicePath.isEmpty() && options.serial)
         return fail(QStringLiteral("pick a module with --device or with --serial, not both"));
 
+    const QLatin1String standard(kStandardStream);
     switch (options.command) {
     case Command::None:
         return fail(QStringLiteral("no command given"));
+    case Command::Read:
+        if (options.format && options.outputFile.isEmpty())
+            return fail(QStringLiteral("--format is the form of -o's file: give -o FILE too"));
+        if (options.json && options.outputFile == standard)
+            return fail(QStringLiteral("-o - and --json both print to standard output: pick one"));
+        break;
     case Command::Write:
+    case Command::Diff: {
+        const QString name = commandName(options.command);
         if (rest.size() > 1)
-            return fail(QStringLiteral("write takes one file"));
+            return fail(QStringLiteral("%1 takes one file").arg(name));
         if (!rest.isEmpty())
             options.inputFile = rest.takeFirst();
-        if (options.inputFile.isEmpty() && options.settings.isEmpty())
-            return fail(QStringLiteral("write needs FILE.dat, FILE.json or --set FIELD=VALUE"));
+        if (options.inputFile.isEmpty() && options.settings.isEmpty() &&
+            options.planFile.isEmpty())
+            return fail(QStringLiteral("%1 needs FILE.dat, FILE.json or --set FIELD=VALUE, or "
+                                       "--plan FILE.csv")
+                            .arg(name));
+        if (options.inputFile == standard && options.planFile == standard)
+            return fail(QStringLiteral("only one of FILE and --plan can be standard input"));
         break;
+    }
     case Command::Download:
         if (rest.size() > 1)
             return fail(QStringLiteral("download takes one folder"));
@@ -335,6 +515,24 @@ ParsedCommandLine ParseCommandLine(const QStringList &arguments) {
             options.folder = rest.takeFirst();
         if (options.folder.isEmpty() == options.imageFile.isEmpty())
             return fail(QStringLiteral("download needs a FOLDER or --image FILE (one of them)"));
+        break;
+    case Command::Pack:
+        if (rest.size() > 1)
+            return fail(QStringLiteral("pack takes one folder"));
+        if (!rest.isEmpty())
+            options.folder = rest.takeFirst();
+        if (options.folder.isEmpty() || options.outputFile.isEmpty())
+            return fail(QStringLiteral("pack needs a FOLDER and -o FILE"));
+        if (options.outputFile == standard)
+            return fail(QStringLiteral("pack writes an image file: -o - is for read"));
+        break;
+    case Command::ImageList:
+        if (rest.size() > 1)
+            return fail(QStringLiteral("image list takes one file"));
+        if (!rest.isEmpty())
+            options.imageFile = rest.takeFirst();
+        if (options.imageFile.isEmpty())
+            return fail(QStringLiteral("image list needs an image FILE"));
         break;
     default:
         break;
@@ -344,106 +542,165 @@ ParsedCommandLine ParseCommandLine(const QStringList &arguments) {
     return parsed;
 }
 
-QString HelpText(Command command) {
-    static const QString common = QStringLiteral(
-        "\nOptions of every command:\n"
-        "  --device PATH        use the module at this device path (see 'list')\n"
-        "  --serial NUMBER      use the module with this serial number\n"
-        "  --wait[=SECONDS]     wait for a module to appear (for ever without SECONDS)\n"
-        "  --simulate           add a simulated module, so every command works with no "
-        "hardware\n"
-        "  --trace FILE         append every report written and read to FILE\n"
-        "  --timeout SECONDS    give up when the module does not answer a report within\n"
-        "                       SECONDS (default 5)\n"
-        "  -q, --quiet          no progress bar and no completion messages\n"
-        "  -v, --verbose        also show the conversation's log lines on standard error\n"
-        "  -h, --help           this help; COMMAND --help for one command\n"
-        "      --version        the program's version\n"
-        "\nWith several modules attached, pick one with --device or --serial: talvorn-cli\n"
-        "does not guess.\n");
-    static const QString exitCodes = QStringLiteral(
-        "\nExit status:\n"
-        "  0  done\n"
-        "  1  usage: a bad option, command, field or value, or a record that fails the "
-        "checks\n"
-        "  2  no module, or several and none picked\n"
-        "  3  the module refused: not a TALVORN Web Server, in program mode, no clock, or\n"
-        "     --verify found a difference\n"
-        "  4  a file could not be read, parsed or written\n"
-        "  5  the module stopped answering\n");
+namespace {
 
+// "  -o, --output FILE    help", the help's further lines under its first.
+QString optionLines(const std::vector<const OptionInfo *> &options) {
     QString text;
+    for (const OptionInfo *option : options) {
+        QString head = QStringLiteral("  ");
+        if (!option->names.first().startsWith(QLatin1String("--")))
+            head += option->names.join(QStringLiteral(", "));
+        else
+            head += QStringLiteral("    ") + option->names.join(QStringLiteral(", "));
+        if (!option->valueName.isEmpty())
+            head += QLatin1Char(' ') + option->valueName;
+        const QStringList help = option->help.split(QLatin1Char('\n'));
+        if (head.size() + 1 > kHelpColumn)
+            text += head + QLatin1Char('\n') + QString(kHelpColumn, QLatin1Char(' ')) + help.first();
+        else
+            text += head.leftJustified(kHelpColumn) + help.first();
+        text += QLatin1Char('\n');
+        for (qsizetype i = 1; i < help.size(); ++i)
+            text += QString(kHelpColumn, QLatin1Char(' ')) + help.at(i) + QLatin1Char('\n');
+    }
+    return text;
+}
+
+QString fieldsText() {
+    using namespace ConfigBlockLayout;
+    return QStringLiteral(
+               "Fields: ip, gateway, submask (four numbers 0 to 255 with dots, as 192.168.0.20),\n"
+               "http-port (1 to 65534), dhcp, protected-password, all-password (on/off,\n"
+               "yes/no, true/false, 1/0), and the texts device-name (at most %1 bytes),\n"
+               "ethernet-name (%2), user-name (%3) and password (%4). The module stores text\n"
+               "in Windows-1252, one byte a character; a text holding any other character is\n"
+               "refused, naming the field and the character.\n")
+        .arg(kDeviceNameLongest)
+        .arg(kEthernetNameLongest)
+        .arg(kHTTPUserNameLongest)
+        .arg(kHTTPPasswordLongest);
+}
+
+QString commandText(Command command) {
     switch (command) {
     case Command::List:
-        text = QStringLiteral(
+        return QStringLiteral(
             "Usage: talvorn-cli list [--json] [options]\n\n"
             "Lists every TALVORN module attached: its device path, its revision and what\n"
             "that means (running, program-mode, other) and, for a module that is not in\n"
             "program mode, its appware version and serial number from a start exchange.\n"
-            "Exits with 2 when there is none.\n\n"
-            "  --json               one JSON array of objects (device, revision, state,\n"
-            "                       serial, appware)\n");
-        break;
+            "Exits with 2 when there is none. --json prints one JSON array of objects\n"
+            "(device, revision, state, serial, appware).\n");
     case Command::Read:
-        text = QStringLiteral(
-            "Usage: talvorn-cli read [-o FILE.dat] [--json] [options]\n\n"
+        return QStringLiteral(
+            "Usage: talvorn-cli read [-o FILE] [--format dat|json] [--json] [options]\n\n"
             "Reads the module's configuration, MAC address, appware version and serial\n"
-            "number and prints them as aligned text, one field a line.\n\n"
-            "  -o, --output FILE    also save the configuration to FILE, the 168-byte .dat\n"
-            "                       file the window saves (the old file stays whole when\n"
-            "                       saving fails)\n"
-            "  --json               print one JSON object instead; 'write' takes it back\n");
-        break;
+            "number and prints them as aligned text, one field a line; --json prints one\n"
+            "JSON object instead, which 'write' takes back. -o also saves the\n"
+            "configuration: the 168-byte .dat file the window saves, or JSON for a name\n"
+            "ending in .json; the old file stays whole when saving fails.\n");
     case Command::Write:
-        text = QStringLiteral(
-            "Usage: talvorn-cli write [FILE.dat | FILE.json] [--set FIELD=VALUE ...] "
-            "[--verify] [options]\n\n"
-            "Writes a configuration to the module: from a .dat file the window saved, or from\n"
-            "the JSON that 'read --json' prints, with each --set applied on top. Without a\n"
-            "file the module's current configuration is read first. The record is checked\n"
-            "as the window checks it before anything is sent.\n\n"
-            "  --set FIELD=VALUE    change one field; may be given many times\n"
-            "  --verify             read the configuration back and compare field by field\n\n"
-            "Fields: ip, gateway, submask (four numbers with dots, as 192.168.0.20),\n"
-            "device-name, ethernet-name, user-name, password (text), http-port (1 to 65534),\n"
-            "dhcp, protected-password, all-password (on/off, yes/no, true/false, 1/0).\n");
-        break;
+        return QStringLiteral(
+                   "Usage: talvorn-cli write [FILE.dat | FILE.json | -] [--plan FILE.csv]\n"
+                   "                         [--set FIELD=VALUE ...] [--verify] [options]\n\n"
+                   "Writes a configuration to the module: from a .dat file the window saved or\n"
+                   "from JSON as 'read --json' prints it (told apart by their content; '-' reads\n"
+                   "standard input), then the plan's row for the module, then each --set. Without\n"
+                   "a file, and for every field a JSON file does not name, the module's own values\n"
+                   "are read first and kept. A .dat file shorter than its 132-byte record is\n"
+                   "refused. The record is checked as the window checks it before anything is\n"
+                   "sent.\n\n") +
+               fieldsText() +
+               QStringLiteral(
+                   "\nA plan is a CSV file (comma-separated, UTF-8, quotes as in RFC 4180) whose\n"
+                   "first row names the columns: 'serial' and any of the fields. Blank lines and\n"
+                   "lines starting with # are skipped; an empty cell leaves its field alone.\n");
+    case Command::Diff:
+        return QStringLiteral(
+                   "Usage: talvorn-cli diff [FILE.dat | FILE.json | -] [--plan FILE.csv]\n"
+                   "                        [--set FIELD=VALUE ...] [options]\n\n"
+                   "Reads the module and prints, one line a field, what 'write' with the same\n"
+                   "arguments would change (field: module -> new); sends nothing but the read.\n"
+                   "Exit status 0 when nothing would change, 7 when something would.\n\n") +
+               fieldsText();
     case Command::TimeRead:
     case Command::TimeSet:
-        text = QStringLiteral(
+        return QStringLiteral(
             "Usage: talvorn-cli time read [options]\n"
             "       talvorn-cli time set [--at \"YYYY-MM-DD HH:MM:SS\"] [options]\n\n"
             "Reads the module's clock, or sets it and prints what the module then reports,\n"
-            "as YYYY-MM-DD HH:MM:SS.\n\n"
-            "  --at TIME            the time to set, local (default: this computer's clock "
-            "now)\n");
-        break;
+            "as YYYY-MM-DD HH:MM:SS. The module's clock holds the years 2000 to 2255.\n");
     case Command::Download:
-        text = QStringLiteral(
+        return QStringLiteral(
             "Usage: talvorn-cli download (FOLDER | --image FILE) [options]\n\n"
             "Packs FOLDER with the bundled packer, as the window does, or takes a packed\n"
             "image FILE, checks the image (not empty, at most 131000 bytes) before the module\n"
-            "is touched, and downloads it. On a terminal a progress bar on standard error\n"
-            "shows bytes, percent, rate and time left; in a pipe there is none.\n\n"
-            "  --image FILE         download this image instead of packing a folder\n");
-        break;
+            "is touched, and downloads it. A folder with no files is refused. On a terminal\n"
+            "a progress bar on standard error shows bytes, percent, rate and time left; in a\n"
+            "pipe there is none.\n");
+    case Command::Pack:
+        return QStringLiteral(
+            "Usage: talvorn-cli pack FOLDER -o FILE [options]\n\n"
+            "Packs FOLDER into the image FILE exactly as 'download FOLDER' would, with the\n"
+            "same packer and the same checks (a folder with no files, an image over 131000\n"
+            "bytes), without any module. 'download --image FILE' sends it later.\n");
+    case Command::ImageList:
+        return QStringLiteral(
+            "Usage: talvorn-cli image list FILE [--json] [options]\n\n"
+            "Lists the files inside a packed image with their sizes in bytes, in the image's\n"
+            "order, and the image's total size. An image that is not whole and well formed\n"
+            "is refused.\n");
     case Command::Help:
     case Command::None:
-        text = QStringLiteral(
-            "Usage: talvorn-cli [options] COMMAND [command options]\n\n"
-            "Configures TALVORN Ethernet web-server modules over USB from a terminal or a\n"
-            "script, with the same conversations as talvorn-config.\n\n"
-            "Commands:\n"
-            "  list                 the modules attached\n"
-            "  read                 the configuration, MAC address, version and serial number\n"
-            "  write                write a configuration (.dat, JSON or --set FIELD=VALUE)\n"
-            "  time read            the module's clock\n"
-            "  time set             set the module's clock\n"
-            "  download             pack a folder of web pages and download the image\n"
-            "  help [COMMAND]       help on a command\n");
         break;
     }
-    return text + common + exitCodes;
+    QString text = QStringLiteral(
+        "Usage: talvorn-cli [options] COMMAND [command options]\n\n"
+        "Configures TALVORN Ethernet web-server modules over USB from a terminal or a\n"
+        "script, with the same conversations as talvorn-config.\n\n"
+        "Commands:\n");
+    for (const CommandInfo &info : CommandTable()) {
+        const QString name = info.command == Command::Help ? QStringLiteral("help [COMMAND]")
+                                                           : info.name;
+        text += QStringLiteral("  ") + name.leftJustified(kHelpColumn - 3) + QLatin1Char(' ') +
+                info.summary + QLatin1Char('\n');
+    }
+    return text;
+}
+
+} // namespace
+
+QString HelpText(Command command) {
+    static const QString picking = QStringLiteral(
+        "\nWith several modules attached, pick one with --device or --serial: talvorn-cli\n"
+        "does not guess.\n");
+    static const QString exitCodes = QStringLiteral(
+        "\nExit status:\n"
+        "  0  done (diff: nothing would change)\n"
+        "  1  usage: a bad option, command, field or value, or a record that fails\n"
+        "     the checks\n"
+        "  2  no module, or several and none picked\n"
+        "  3  the module refused: not a TALVORN Web Server, in program mode, no clock,\n"
+        "     --verify found a difference, or no row of the plan for its serial number\n"
+        "  4  a file could not be read, parsed or written, or a folder holds no files\n"
+        "  5  the module stopped answering\n"
+        "  6  TALVORN is in use by another program\n"
+        "  7  diff: a write would change something\n"
+        "  130, 143  stopped by Ctrl-C (SIGINT) or SIGTERM after the current exchange;\n"
+        "     the message says what that leaves on the module\n");
+
+    const bool general = command == Command::None || command == Command::Help;
+    std::vector<const OptionInfo *> own;
+    std::vector<const OptionInfo *> common;
+    for (const OptionInfo *option : OptionsOf(command))
+        (option->commands.empty() ? common : own).push_back(option);
+    QString text = commandText(command);
+    if (!general && !own.empty())
+        text += QStringLiteral("\nOptions:\n") + optionLines(own);
+    text += QStringLiteral("\nOptions of every command:\n") + optionLines(common) + picking +
+            exitCodes;
+    return text;
 }
 
 } // namespace talvorn::cli

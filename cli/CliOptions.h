@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace talvorn::cli {
 
@@ -19,11 +20,30 @@ enum ExitCode : int {
     kExitFile = 4,     // a file could not be read, parsed or written
     kExitNoAnswer = 5, // the module stopped answering or was unplugged
     kExitInUse = 6,    // another program is talking to the module
+    kExitDiffers = 7,  // diff: a write would change the module's configuration
 };
 
-enum class Command { None, Help, List, Read, Write, TimeRead, TimeSet, Download };
+enum class Command {
+    None,
+    Help,
+    List,
+    Read,
+    Write,
+    TimeRead,
+    TimeSet,
+    Download,
+    Diff,
+    Pack,
+    ImageList,
+};
 
 enum class Verbosity { Quiet, Normal, Verbose };
+
+// The form of a configuration file: the window's 168-byte .dat or read --json's JSON.
+enum class DataFormat { Dat, Json };
+
+// The argument that names standard input (write, --plan) or standard output (read -o).
+inline constexpr const char *kStandardStream = "-";
 
 struct Options {
     Command command = Command::None;
@@ -37,18 +57,21 @@ struct Options {
     std::optional<double> waitSeconds; // none: wait until one appears
 
     bool simulate = false;
+    QString simulateStateFile; // --simulate-state: the simulated module's memory (sets simulate)
     QString traceFile;
     std::chrono::milliseconds timeout{5000};
     Verbosity verbosity = Verbosity::Normal;
 
-    bool json = false;           // list, read
-    QString outputFile;          // read -o
-    QString inputFile;           // write FILE
-    QStringList settings;        // write --set FIELD=VALUE, in order
-    bool verify = false;         // write
-    std::optional<QDateTime> at; // time set --at
-    QString folder;              // download FOLDER
-    QString imageFile;           // download --image FILE
+    bool json = false;                // every command: the result as JSON on standard output
+    QString outputFile;               // read -o ("-": standard output), pack -o
+    std::optional<DataFormat> format; // read --format: overrides -o's extension
+    QString inputFile;                // write FILE, diff FILE ("-": standard input)
+    QStringList settings;             // write/diff --set FIELD=VALUE, in order; {serial} kept
+    QString planFile;                 // write/diff --plan FILE.csv ("-": standard input)
+    bool verify = false;              // write
+    std::optional<QDateTime> at;      // time set --at
+    QString folder;                   // download FOLDER, pack FOLDER
+    QString imageFile;                // download --image FILE, image list FILE
 };
 
 struct ParsedCommandLine {
@@ -57,8 +80,9 @@ struct ParsedCommandLine {
 };
 
 // Parses the arguments after the program name. Options may come before or after the
-// command; a value follows its option as the next argument or after "=" (--wait takes
-// its value only after "=").
+// command; a value follows its option as the next argument, after "=", or (one-letter
+// options) right after the letter. One-letter options combine (-qv). --wait takes the next
+// argument as its value only when that is a number of seconds.
 ParsedCommandLine ParseCommandLine(const QStringList &arguments);
 
 // The --help text of a command, or of the program for Command::None.
@@ -70,5 +94,37 @@ std::optional<QDateTime> ParseClockText(const QString &text);
 // A serial number as the module reports it: unsigned decimal. The signed form older tools
 // print for numbers of 2^31 and above (-1 for 4294967295) is taken too.
 std::optional<std::uint32_t> ParseSerialNumber(const QString &text);
+
+// The form read -o writes: --format when given, else JSON for a name ending in .json
+// (any case), else the .dat record (standard output included).
+DataFormat OutputFormat(const Options &options);
+
+// The command line's vocabulary, one table for the parser, --help and the shell
+// completions, so none of them can name an option the others lack.
+enum class ValueKind { None, Text, Number, File, Folder, Device, Choice, Field };
+
+struct OptionInfo {
+    QStringList names;             // "-o", "--output"
+    QString valueName;             // "FILE"; empty for a switch
+    ValueKind value = ValueKind::None;
+    QStringList choices;           // ValueKind::Choice
+    std::vector<Command> commands; // empty: an option of every command
+    QString help;                  // one or more lines, without the name column
+};
+const std::vector<OptionInfo> &OptionTable();
+
+// What a command takes besides options, for the completions.
+enum class OperandKind { None, ConfigFile, Folder, ImageFile, CommandName };
+
+struct CommandInfo {
+    Command command;
+    QString name; // "time set": the words as typed
+    QString summary;
+    OperandKind operand = OperandKind::None;
+};
+const std::vector<CommandInfo> &CommandTable();
+
+// The options a command takes, its own first, then those of every command.
+std::vector<const OptionInfo *> OptionsOf(Command command);
 
 } // namespace talvorn::cli

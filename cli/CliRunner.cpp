@@ -66,6 +66,9 @@ class CliRun {
     }
 
     int setUpBus();
+    bool stopRequested() const { return env_.stopSignal && env_.stopSignal->load() != 0; }
+    // What a conversation of this command stopped half-way leaves on the module.
+    QString whatAStopLeaves() const;
     std::unique_ptr<ModuleSession> sessionWith(const std::string &path);
     // The exit status of a conversation's outcome, with its failure said on stderr.
     int outcome(const ConversationOutcome &outcome, const QString &device);
@@ -104,6 +107,7 @@ class CliRun {
     std::unique_ptr<TracingBus> tracing_;
     HidBus *bus_ = nullptr;
     std::map<std::string, ModuleEntry> identified_; // by path, while it stays listed
+    ModuleSession *current_ = nullptr;              // the picked module's, while it lasts
 };
 
 int CliRun::setUpBus() {
@@ -133,7 +137,10 @@ int CliRun::setUpBus() {
 
 std::unique_ptr<ModuleSession> CliRun::sessionWith(const std::string &path) {
     frontend_.setDevice(QString::fromStdString(path));
-    return std::make_unique<ModuleSession>(*bus_, path, frontend_, options_.timeout);
+    auto session = std::make_unique<ModuleSession>(*bus_, path, frontend_, options_.timeout);
+    session->driver().setStopRequest(env_.stopSignal);
+    current_ = session.get();
+    return session;
 }
 
 int CliRun::outcome(const ConversationOutcome &outcome, const QString &device) {
@@ -155,14 +162,33 @@ int CliRun::outcome(const ConversationOutcome &outcome, const QString &device) {
     case ConversationFailure::ClockOutOfRange:
         error(device, outcome.message);
         return kExitRefused;
+    case ConversationFailure::Stopped:
+        error(device, outcome.detail + QStringLiteral("; ") +
+                          (current_ && current_->driver().reportsSent() > 0
+                               ? whatAStopLeaves()
+                               : QStringLiteral("nothing was sent")));
+        return 128 + (env_.stopSignal ? env_.stopSignal->load() : 2);
     case ConversationFailure::NoReply:
     case ConversationFailure::LinkLost:
-    case ConversationFailure::Stopped:
         // The sequencer's line names the conversation and the report left unanswered.
         error(device, outcome.detail);
         return kExitNoAnswer;
     }
     return kExitNoAnswer;
+}
+
+QString CliRun::whatAStopLeaves() const {
+    switch (options_.command) {
+    case Command::Write:
+        return QStringLiteral("the module may hold part of the new configuration: write it "
+                              "again");
+    case Command::Download:
+        return QStringLiteral("the module holds part of the new pages: download them again");
+    case Command::TimeSet:
+        return QStringLiteral("the module's clock may or may not be set: set it again");
+    default:
+        return QStringLiteral("nothing on the module was changed");
+    }
 }
 
 int CliRun::readConfig(ModuleSession &session, ServerConfig &record, const QString &device,
@@ -202,7 +228,7 @@ std::vector<ModuleEntry> CliRun::survey(bool identifyAll) {
 }
 
 bool CliRun::keepWaiting(const QDeadlineTimer &deadline, bool &announced) {
-    if (!options_.wait || deadline.hasExpired())
+    if (!options_.wait || deadline.hasExpired() || stopRequested())
         return false;
     if (!announced) {
         note(QStringLiteral("waiting for %1...").arg(wantedText()));

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+
 #include <chrono>
 #include <functional>
 
@@ -26,6 +28,8 @@ struct CliEnvironment {
     std::function<void(const QString &)> err;    // standard error
     bool errIsTerminal = false;                  // a progress bar only on a terminal
     std::chrono::milliseconds pollInterval{200}; // how often --wait looks for a module
+    // The number of the signal that asked the program to stop (SIGINT, SIGTERM); 0 none.
+    const std::atomic<int> *stopSignal = nullptr;
 };
 
 // Runs one command line (the arguments after the program name) and returns the exit

@@ -14,8 +14,6 @@ namespace {
 enum class Kind { Address, Text, Flag, Port };
 
 // The port range the window's spin edit admits.
-constexpr int kMinPort = 1;
-constexpr int kMaxPort = 65534;
 
 struct Field {
     const char *name;
@@ -230,11 +228,11 @@ QString ApplyConfigJson(ConfigFields &fields, const QJsonObject &object) {
 
 QStringList CheckFieldsForWrite(const ConfigFields &fields) {
     QStringList errors = ValidateForm(fields);
-    if (fields.httpPort < kMinPort || fields.httpPort > kMaxPort)
+    if (fields.httpPort < kFirstHttpPort || fields.httpPort > kLastHttpPort)
         errors << QStringLiteral("Invalid HTTP Port %1: it must be %2 to %3")
                       .arg(fields.httpPort)
-                      .arg(kMinPort)
-                      .arg(kMaxPort);
+                      .arg(kFirstHttpPort)
+                      .arg(kLastHttpPort);
     return errors;
 }
 

@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <unistd.h>
 
@@ -15,6 +17,17 @@ void writeTo(std::FILE *stream, const QString &text) {
     const QByteArray bytes = text.toLocal8Bit();
     std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream);
     std::fflush(stream);
+}
+
+std::atomic<int> stopSignal{0};
+
+// The first Ctrl-C (or SIGTERM) lets the conversation end after its current exchange, so
+// the command can say what it leaves on the module; a second one ends the program now.
+extern "C" void askToStop(int signal) {
+    int none = 0;
+    if (!stopSignal.compare_exchange_strong(none, signal))
+        _exit(128 + signal);
+    std::signal(signal, askToStop);
 }
 
 } // namespace
@@ -35,6 +48,10 @@ int main(int argc, char *argv[]) {
     environment.out = [](const QString &text) { writeTo(stdout, text); };
     environment.err = [](const QString &text) { writeTo(stderr, text); };
     environment.errIsTerminal = isatty(fileno(stderr)) == 1;
+    static_assert(std::atomic<int>::is_always_lock_free);
+    environment.stopSignal = &stopSignal;
+    std::signal(SIGINT, askToStop);
+    std::signal(SIGTERM, askToStop);
 
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();

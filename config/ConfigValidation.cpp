@@ -5,6 +5,7 @@
 #include "base/AnsiText.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace talvorn {
 namespace {
@@ -24,7 +25,39 @@ void checkLength(QStringList &errors, const QString &text, std::size_t longest, 
                   .arg(longest);
 }
 
+// One line when the text holds a character the module would receive as '?'.
+void checkCodePage(QStringList &errors, const QString &text, const char *label) {
+    const QString character = FirstCharacterOutsideCodePage(text);
+    if (character.isEmpty())
+        return;
+    errors << QStringLiteral("%1 holds the character \"%2\" (%3), which the module cannot "
+                             "store (its code page is Windows-1252)")
+                  .arg(QLatin1String(label), character, CodePointText(character));
+}
+
 } // namespace
+
+QString FirstCharacterOutsideCodePage(const QString &text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype length =
+            text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()
+                ? 2
+                : 1;
+        const QString character = text.mid(i, length);
+        // toAnsi writes '?' for what it cannot represent; a '?' typed as such is fine.
+        if (character != QLatin1String("?") && toAnsi(character) == "?")
+            return character;
+        i += length - 1;
+    }
+    return {};
+}
+
+QString CodePointText(const QString &character) {
+    std::uint32_t point = character.isEmpty() ? 0 : character.at(0).unicode();
+    if (character.size() == 2)
+        point = QChar::surrogateToUcs4(character.at(0), character.at(1));
+    return QStringLiteral("U+") + QStringLiteral("%1").arg(point, 4, 16, QLatin1Char('0')).toUpper();
+}
 
 QStringList ValidateForm(const ConfigFields &fields) {
     QStringList errors;
@@ -45,6 +78,10 @@ QStringList ValidateForm(const ConfigFields &fields) {
     checkLength(errors, fields.httpPassword, kHTTPPasswordLongest, "Password");
     checkLength(errors, fields.httpUserName, kHTTPUserNameLongest, "User Name");
     checkLength(errors, fields.ethernetName, kEthernetNameLongest, "Ethernet Name");
+    checkCodePage(errors, fields.deviceName, "Device Name");
+    checkCodePage(errors, fields.httpPassword, "Password");
+    checkCodePage(errors, fields.httpUserName, "User Name");
+    checkCodePage(errors, fields.ethernetName, "Ethernet Name");
     return errors;
 }
 

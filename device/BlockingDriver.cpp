@@ -51,6 +51,10 @@ BlockingDriver::BlockingDriver(HidBus &bus, Frontend &frontend,
 
 ConversationOutcome BlockingDriver::run(std::shared_ptr<Conversation> conversation) {
     Frontend &frontend = sequencer_.frontend();
+    reportsSent_ = 0;
+    if (stop_ && stop_->load() != 0)
+        return {ConversationFailure::Stopped, FailureMessage(ConversationFailure::Stopped),
+                conversation->name() + QStringLiteral(": stopped before its start report")};
     if (std::optional<ConversationOutcome> refusal = ConnectAndCheck(link_, frontend))
         return *refusal;
     LockedModule locked = LockModule(link_.path(), {}, frontend);
@@ -87,7 +91,7 @@ ConversationOutcome BlockingDriver::run(std::shared_ptr<Conversation> conversati
             }
             if (count == 0)
                 continue;
-            if (stop_ && stop_->load()) {
+            if (stop_ && stop_->load() != 0) {
                 // The reply is in: nothing of the module's is left waiting.
                 const QString where = sequencer_.stepText();
                 sequencer_.fail(ConversationFailure::Stopped,
@@ -101,6 +105,7 @@ ConversationOutcome BlockingDriver::run(std::shared_ptr<Conversation> conversati
         if (!ended && after == Sequencer::After::Idle)
             break; // at rest without a result
     }
+    reportsSent_ = sequencer_.reportsSent();
     if (!ended) {
         sequencer_.abandon();
         return {};

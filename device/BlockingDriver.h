@@ -41,7 +41,8 @@ class BlockingDriver {
   public:
     BlockingDriver(HidBus &bus, Frontend &frontend, std::chrono::milliseconds replyTimeout);
 
-    void setStopRequest(const std::atomic<bool> *stop) { stop_ = stop; }
+    // A non-zero value asks the running conversation to stop after its current exchange.
+    void setStopRequest(const std::atomic<int> *stop) { stop_ = stop; }
 
     // Connects when needed, takes the module's lock, runs `conversation` to its end and
     // says how it ended. A conversation that comes to rest without a result (a reply
@@ -51,14 +52,15 @@ class BlockingDriver {
     // Reports sent in the last conversation, its start report first, and the last one's
     // letter: "report 5 (d)".
     QString stepText() const { return sequencer_.stepText(); }
-    int reportsSent() const { return sequencer_.reportsSent(); }
+    int reportsSent() const { return reportsSent_; }
     const std::string &path() const { return link_.path(); }
 
   private:
     BlockingLink link_;
     Sequencer sequencer_;
     std::chrono::milliseconds replyTimeout_;
-    const std::atomic<bool> *stop_ = nullptr;
+    const std::atomic<int> *stop_ = nullptr;
+    int reportsSent_ = 0; // in the last conversation run
 };
 
 } // namespace talvorn

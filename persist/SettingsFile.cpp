@@ -4,11 +4,13 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <span>
 
 namespace talvorn {
 
-SettingsFileLoad ReadSettingsFile(const QString &path, SettingsRecordBytes &record) {
+SettingsFileLoad ReadSettingsFile(const QString &path, SettingsRecordBytes &record,
+                                  std::size_t *recordBytes) {
     QFile file(path);
     if (!OpenRegularFileForReading(file))
         return SettingsFileLoad::CannotRead;
@@ -16,6 +18,13 @@ SettingsFileLoad ReadSettingsFile(const QString &path, SettingsRecordBytes &reco
     if (file.error() != QFileDevice::NoError)
         return SettingsFileLoad::CannotRead;
 
+    if (recordBytes) {
+        const auto size = static_cast<std::size_t>(bytes.size());
+        *recordBytes = size > SettingsFileLayout::kRecord
+                           ? std::min(size - SettingsFileLayout::kRecord,
+                                      SettingsFileLayout::kRecordSize)
+                           : 0;
+    }
     const std::span<const std::uint8_t> view(reinterpret_cast<const std::uint8_t *>(bytes.data()),
                                              static_cast<std::size_t>(bytes.size()));
     switch (DecodeSettingsFile(view, record)) {

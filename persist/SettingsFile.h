@@ -23,11 +23,21 @@ inline const QString kErrorLabel = QStringLiteral("File Error:");
 } // namespace SettingsFileText
 
 
+// "The data file holds only N of the record's 132 bytes": a file cut short.
+inline QString IncompleteRecordText(std::size_t recordBytes) {
+    return QStringLiteral("The data file holds only %1 of the record's %2 bytes")
+        .arg(recordBytes)
+        .arg(SettingsFileLayout::kRecordSize);
+}
+
 enum class SettingsFileLoad { Loaded, CannotRead, WrongTag, LaterFormat };
 
 // Reads at most one data file's worth of bytes (anything longer is ignored unread) and
 // applies the loader's rules. The record changes only when the result is Loaded.
-SettingsFileLoad ReadSettingsFile(const QString &path, SettingsRecordBytes &record);
+// `recordBytes`, when given, is told how many of the record's bytes the file held: fewer
+// than kRecordSize for a short file, whose missing bytes leave the record's own.
+SettingsFileLoad ReadSettingsFile(const QString &path, SettingsRecordBytes &record,
+                                  std::size_t *recordBytes = nullptr);
 
 // Writes the 168-byte data file atomically: an existing file survives a failed write.
 FileWriteResult WriteSettingsFile(const QString &path, const SettingsRecordBytes &record);

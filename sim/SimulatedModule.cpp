@@ -171,6 +171,19 @@ bool SimulatedModule::imageComplete() const {
     return imageComplete_;
 }
 
+SimulatedModule::Memory SimulatedModule::memory() const {
+    const std::lock_guard lock(mutex_);
+    return {blocks_, clockOffsetMs_, image_, imageComplete_};
+}
+
+void SimulatedModule::setMemory(const Memory &memory) {
+    const std::lock_guard lock(mutex_);
+    blocks_ = memory.blocks;
+    clockOffsetMs_ = memory.clockOffsetMs;
+    image_ = memory.image;
+    imageComplete_ = memory.imageComplete;
+}
+
 std::vector<SimulatedModule::TranscriptEntry> SimulatedModule::transcript() const {
     const std::lock_guard lock(mutex_);
     return transcript_;

@@ -77,6 +77,19 @@ public:
     std::vector<std::uint8_t> receivedImage() const;
     bool imageComplete() const;
 
+    // What the module keeps from one power-up to the next: its configuration blocks, where
+    // its clock stands against the host's, and the last image it received.
+    struct Memory {
+        std::array<std::array<BlockPart, 2>, 2> blocks{};
+        qint64 clockOffsetMs = 0;
+        std::vector<std::uint8_t> image;
+        bool imageComplete = false;
+
+        friend bool operator==(const Memory &, const Memory &) = default;
+    };
+    Memory memory() const;
+    void setMemory(const Memory &memory);
+
     std::vector<TranscriptEntry> transcript() const;
     std::vector<HidReport> reportsReceived() const;
     void clearTranscript();

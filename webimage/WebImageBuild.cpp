@@ -1,6 +1,7 @@
 #include "webimage/WebImageBuild.h"
 
 #include "base/RegularFile.h"
+#include "tools/packer/PagesImage.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -62,6 +63,8 @@ QString QuoteInFolderText() {
                           "another one.");
 }
 
+QString EmptyFolderText() { return QStringLiteral("Source Directory is empty"); }
+
 QStringList PackerFailureLines(const ProcessOutcome &outcome) {
     if (!outcome.failed())
         return {};
@@ -77,37 +80,39 @@ QStringList PackerFailureLines(const ProcessOutcome &outcome) {
     return lines;
 }
 
-bool BuildWebImage(const WebImageSources &sources, ProcessStarter &starter, Frontend &frontend) {
-    if (!FolderExists(sources.sourceFolder)) {
-        frontend.showError(QStringLiteral("Source Directory does not exist"));
-        return false;
-    }
+WebImageBuildResult BuildWebImage(const WebImageSources &sources, ProcessStarter &starter,
+                                  Frontend &frontend) {
+    auto fail = [&frontend](WebImageBuildFailure failure, const QString &text) {
+        frontend.showError(text);
+        return WebImageBuildResult{failure};
+    };
+    if (!FolderExists(sources.sourceFolder))
+        return fail(WebImageBuildFailure::FolderMissing,
+                    QStringLiteral("Source Directory does not exist"));
     // The operands are quoted with it, so no quoting could carry it to the packer whole.
-    if (sources.sourceFolder.contains(QLatin1Char('"'))) {
-        frontend.showError(QuoteInFolderText());
-        return false;
-    }
+    if (sources.sourceFolder.contains(QLatin1Char('"')))
+        return fail(WebImageBuildFailure::QuoteInFolderName, QuoteInFolderText());
+    // The module replaces its pages with whatever image it gets: an image of no files
+    // would wipe them.
+    if (!pages::holdsPages(QFileInfo(sources.sourceFolder).filesystemFilePath()))
+        return fail(WebImageBuildFailure::FolderEmpty, EmptyFolderText());
     const QString packer = PackerPath(sources.programFolder);
     const QString operands = PackerOperands(sources.sourceFolder, sources.tempFolder);
     // An image of an earlier run must not pass for this one when the packer writes none.
     QFile::remove(ImageFileName(sources.tempFolder));
     const ProcessOutcome outcome = starter.startAndWait(packer, PackerArguments(packer, operands));
-    if (!outcome.started()) {
-        frontend.showError(StartFailureText(outcome.startError));
-        return false;
-    }
+    if (!outcome.started())
+        return fail(WebImageBuildFailure::PackerNotStarted, StartFailureText(outcome.startError));
     // The packer's own reason, so a missing image is not the user's only clue.
     for (const QString &line : PackerFailureLines(outcome))
         frontend.addLogLine(line);
     QFile image(ImageFileName(sources.tempFolder));
     if (!OpenRegularFileForReading(image))
-        return true;
+        return {};
     const qint64 size = image.size();
-    if (size > kMaxImageSize) {
-        frontend.showError(ImageTooLargeText(size));
-        return false;
-    }
-    return true;
+    if (size > kMaxImageSize)
+        return fail(WebImageBuildFailure::ImageTooLarge, ImageTooLargeText(size));
+    return {};
 }
 
 } // namespace talvorn

@@ -46,10 +46,33 @@ struct WebImageSources {
     QString tempFolder;    // with a trailing separator
 };
 
-// Checks the source folder, runs the packer and waits for it, and checks the size of the
-// image it wrote. True when the image may be loaded; otherwise an error box was shown.
-// A packer that fails has its exit status and error output logged; a missing image
-// passes here: loading it reports the failure.
-bool BuildWebImage(const WebImageSources &sources, ProcessStarter &starter, Frontend &frontend);
+// The error box for a source folder with no file the packer would take: its image would
+// leave the module with no pages at all.
+QString EmptyFolderText();
+
+// Why a build stopped before an image could be loaded, for callers that act on the reason
+// (the command line's exit status) without reading the message.
+enum class WebImageBuildFailure {
+    None,
+    FolderMissing,     // "Source Directory does not exist"
+    QuoteInFolderName, // the packer's operands cannot carry it
+    FolderEmpty,       // "Source Directory is empty"
+    PackerNotStarted,  // the packer could not be started
+    ImageTooLarge,     // over kMaxImageSize
+};
+
+struct WebImageBuildResult {
+    WebImageBuildFailure failure = WebImageBuildFailure::None;
+
+    // True when the image may be loaded, so `if (!BuildWebImage(...))` reads as before.
+    operator bool() const { return failure == WebImageBuildFailure::None; }
+};
+
+// Checks the source folder (it exists, its name can be passed, it holds a file), runs the
+// packer and waits for it, and checks the size of the image it wrote. On failure an error
+// box was shown and nothing else happens. A packer that fails has its exit status and error
+// output logged; a missing image passes here: loading it reports the failure.
+WebImageBuildResult BuildWebImage(const WebImageSources &sources, ProcessStarter &starter,
+                                  Frontend &frontend);
 
 } // namespace talvorn

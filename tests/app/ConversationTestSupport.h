@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/WindowFixture.h"
+#include "support/PageFolder.h"
 #include "webimage/ProcessStarter.h"
 #include "webimage/WebImageBuild.h"
 
@@ -49,7 +50,7 @@ class ImageStarter final : public ProcessStarter {
 // The real window, reader thread and simulated module, ready for every command.
 struct ConversationWindow {
     WindowFixture f;
-    QTemporaryDir source;
+    PageFolder source;
     ImageStarter starter{f.platform.tempFolder};
 
     ConversationWindow() {

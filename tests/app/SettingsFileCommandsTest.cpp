@@ -74,6 +74,25 @@ TEST(SettingsFileCommands, SaveThenLoadRestoresEveryByteAndTakesTheSnapshotEachT
     EXPECT_TRUE(c.dialogs.errors.isEmpty());
 }
 
+// A file cut short loads (its missing bytes keep what the window showed) and says so.
+TEST(SettingsFileCommands, AShortFileLoadsAndTheLogSaysItWasIncomplete) {
+    Commands c;
+    const QString name = c.path("full.dat");
+    ASSERT_EQ(c.save(name), SaveOutcome::Saved);
+    const QByteArray whole = readAll(name);
+    for (const int size : {37, 100}) {
+        SCOPED_TRACE(size);
+        const QString cut = c.path(QStringLiteral("cut%1.dat").arg(size));
+        writeAll(cut, whole.left(size));
+        c.frontend.events.clear();
+        ASSERT_TRUE(c.load(cut));
+        EXPECT_EQ(c.frontend.events.last(),
+                  QStringLiteral("log:The data file holds only %1 of the record's 132 bytes; the "
+                                 "rest keep the values shown before")
+                      .arg(size - 36));
+    }
+}
+
 TEST(SettingsFileCommands, SaveReplacesAnExistingFileWhole) {
     Commands c;
     const QString name = c.path("old.dat");

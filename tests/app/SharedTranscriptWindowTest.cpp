@@ -1,4 +1,5 @@
 #include "config/ConfigTestSupport.h"
+#include "support/PageFolder.h"
 #include "support/SharedTranscripts.h"
 #include "support/WindowFixture.h"
 #include "webimage/WebImageTestSupport.h"
@@ -45,7 +46,7 @@ TEST(SharedTranscriptWindow, WriteSendsTheSharedReports) {
 
 TEST(SharedTranscriptWindow, DownloadSendsTheSharedReports) {
     WindowFixture f;
-    QTemporaryDir source;
+    PageFolder source;
     QTemporaryDir work;
     const QString image = work.path() + QStringLiteral("/image.bin");
     writeBytes(image, std::vector<std::uint8_t>(kSharedImage.begin(), kSharedImage.end()));

@@ -6,6 +6,9 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <csignal>
+#include <sys/stat.h>
+
 using namespace talvorn;
 using namespace talvorn::test;
 
@@ -165,4 +168,43 @@ TEST(CliOptions, SerialNumbersAndClockTexts) {
               QDateTime(QDate(2012, 6, 5), QTime(10, 20, 30)));
     EXPECT_FALSE(cli::ParseClockText("2012-02-30 10:20:30"));
     EXPECT_FALSE(cli::ParseClockText("2012-06-05"));
+}
+
+// Ctrl-C mid-download: the conversation ends after the exchange under way, the command
+// says where it stopped and what that leaves, and exits 128 + 2 with every report of the
+// trace answered. The trace goes into a pipe that the test reads slowly, so the download
+// is still running when the signal comes.
+TEST(CliProgram, InterruptStopsAfterTheCurrentExchange) {
+    QTemporaryDir dir;
+    const QString image = dir.filePath("big.bin");
+    writeBytes(image, std::vector<std::uint8_t>(100000, 'x'));
+    const QString fifo = dir.filePath("trace");
+    ASSERT_EQ(mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+
+    QProcess process;
+    process.start(cliProgram(), {"--simulate", "--trace", fifo, "download", "--image", image});
+    QFile trace(fifo);
+    ASSERT_TRUE(trace.open(QIODevice::ReadOnly));
+    QStringList lines;
+    while (lines.size() < 40) {
+        const QByteArray line = trace.readLine();
+        ASSERT_FALSE(line.isEmpty()) << "the trace ended early";
+        lines << QString::fromLatin1(line).trimmed();
+    }
+    ASSERT_EQ(::kill(pid_t(process.processId()), SIGINT), 0);
+    for (QByteArray line = trace.readLine(); !line.isEmpty(); line = trace.readLine())
+        lines << QString::fromLatin1(line).trimmed();
+    ASSERT_TRUE(process.waitForFinished(10000));
+
+    EXPECT_EQ(process.exitCode(), 130);
+    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+    EXPECT_TRUE(err.contains(QRegularExpression(
+        "sim:talvorn-0: Download Web Pages: stopped after report \\d+ \\(w\\) and its reply; the "
+        "module holds part of the new pages: download them again")))
+        << err.toStdString();
+    lines.removeFirst(); // the header
+    const auto out = lines.filter(" OUT ").size();
+    EXPECT_EQ(out, lines.filter(" IN ").size()) << "every report sent has its reply";
+    EXPECT_LT(out, 100000 / 32) << "stopped before the end";
+    EXPECT_TRUE(lines.last().contains(" IN ")) << lines.last().toStdString();
 }

@@ -123,7 +123,27 @@ INSTANTIATE_TEST_SUITE_P(
                            f.httpUserName = QString::fromUtf8("😀").repeated(15);
                            f.httpPassword = QString::fromUtf8("€").repeated(12);
                        },
-                       {"Password is too long (at most 11 characters)"}},
+                       {"Password is too long (at most 11 characters)",
+                        "User Name holds the character \"😀\" (U+1F600), which the module "
+                        "cannot store (its code page is Windows-1252)"}},
+        // Each text names its own first such character, after every other rule, so
+        // nothing reaches the module as '?'.
+        ValidationCase{"TextsOutsideTheCodePageNameTheFieldAndFirstCharacter",
+                       [](ConfigFields &f) {
+                           f.deviceName = QString::fromUtf8("lab-日本語");
+                           f.httpPassword = QString::fromUtf8("ok€?Ž\u0081");
+                           f.httpUserName = QString::fromUtf8("Ω");
+                           f.ethernetName = QString(QChar(0xD800));
+                           f.ipAddr[0] = "x";
+                       },
+                       {"Invalid IP Address",
+                        "Device Name holds the character \"日\" (U+65E5), which the module "
+                        "cannot store (its code page is Windows-1252)",
+                        "User Name holds the character \"Ω\" (U+03A9), which the module "
+                        "cannot store (its code page is Windows-1252)",
+                        QStringLiteral("Ethernet Name holds the character \"") + QChar(0xD800) +
+                            "\" (U+D800), which the module cannot store (its code page is "
+                            "Windows-1252)"}},
         ValidationCase{"LengthLinesComeAfterTheOtherRules",
                        [](ConfigFields &f) {
                            f.ipAddr[0] = "999";

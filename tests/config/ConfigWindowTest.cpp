@@ -292,6 +292,28 @@ TEST(ConfigWindow, OutOfRangeOctetsAndTooLongTextsStopTheWrite) {
     EXPECT_EQ(f.form->serverConfig().address(ConfigAddress::GateWayAddr)[3], 1);
 }
 
+// A character the module's code page cannot hold would reach it as '?': the write is
+// refused with one line per field naming the first such character, as for the other rules.
+TEST(ConfigWindow, TextsOutsideTheCodePageStopTheWrite) {
+    WindowFixture f;
+    f.create();
+    setText(f, "DeviceNameEdit", QString::fromUtf8("lab-日本"));
+    setText(f, "HTTPUserNameEdit", QString::fromUtf8("Ωmega"));
+    setText(f, "EthernetNameEdit", QString::fromUtf8("café"));
+
+    f.click("WriteButton");
+
+    EXPECT_EQ(logLines(f),
+              QStringList({QString::fromUtf8("Device Name holds the character \"日\" (U+65E5), "
+                                             "which the module cannot store (its code page is "
+                                             "Windows-1252)"),
+                           QString::fromUtf8("User Name holds the character \"Ω\" (U+03A9), "
+                                             "which the module cannot store (its code page is "
+                                             "Windows-1252)")}));
+    EXPECT_EQ(f.dialogs.shown, QStringList{"error:There are errors"});
+    EXPECT_TRUE(f.module->transcript().empty());
+}
+
 // The edits' limits hold for typing whatever the program showed in them: a longer text
 // from a record can be kept or shortened, never grown.
 TEST(ConfigWindow, TypingLimitsStayFixedAfterALongTextWasShown) {

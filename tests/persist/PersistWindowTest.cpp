@@ -220,7 +220,9 @@ TEST(PersistWindow, AHeaderOnlyFileCountsAsLoaded) {
     w.load(w.file("head.dat"));
     EXPECT_EQ(form.serverConfig().bytes(), before);
     EXPECT_EQ(w.edit("DeviceNameEdit")->text(), "TALVORN") << "the window shows the record again";
-    EXPECT_EQ(w.log(), QStringList({"File Loaded:", w.file("head.dat")}));
+    EXPECT_EQ(w.log(), QStringList({"File Loaded:", w.file("head.dat"),
+                                    "The data file holds only 0 of the record's 132 bytes; the "
+                                    "rest keep the values shown before"}));
     EXPECT_TRUE(w.exit());
     EXPECT_TRUE(w.dialogs.confirmations.isEmpty());
 }

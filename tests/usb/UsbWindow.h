@@ -3,6 +3,7 @@
 #include "UsbTestImage.h"
 #include "device/HidapiBus.h"
 #include "support/EventWait.h"
+#include "support/PageFolder.h"
 #include "support/WindowFixture.h"
 #include "webimage/ProcessStarter.h"
 #include "webimage/WebImageBuild.h"
@@ -45,7 +46,7 @@ class UsbWindow {
     HidapiBus hidapi; // outlives the window, which closes its handles on the way out
     WindowFixture f;
     ImageWritingStarter starter;
-    QTemporaryDir source;
+    PageFolder source;
 
     UsbWindow() {
         f.platform.bus = &hidapi;

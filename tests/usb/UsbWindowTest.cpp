@@ -144,3 +144,15 @@ TEST(UsbWindow, DownloadsTheLargestImageByteForByte) {
         timing.write(QByteArray("window ") + QByteArray::number(completedMs) + '\n');
     }
 }
+
+// Another program holds the module (the guest runs a talvorn-cli download meanwhile):
+// Read is refused with the box and a log line naming the node, and sends nothing.
+TEST(UsbWindow, AModuleInUseByAnotherProgramIsRefused) {
+    UsbWindow w;
+    w.f.click("ReadButton");
+    ASSERT_TRUE(w.waitForBox());
+    EXPECT_EQ(w.f.dialogs.shown, QStringList{"error:TALVORN is in use by another program"})
+        << w.log().toStdString();
+    EXPECT_TRUE(w.log().contains("Another program is talking to the module at /dev/hidraw"))
+        << w.log().toStdString();
+}

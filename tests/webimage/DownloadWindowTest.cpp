@@ -1,4 +1,5 @@
 #include "WebImageTestSupport.h"
+#include "support/PageFolder.h"
 #include "support/WindowFixture.h"
 #include "webimage/DownloadStates.h"
 #include "webimage/WebImageBuild.h"
@@ -19,7 +20,7 @@ namespace {
 class DownloadWindow : public ::testing::Test {
   protected:
     WindowFixture f;
-    QTemporaryDir source;
+    PageFolder source;
     QTemporaryDir work;
     CountingStarter starter;
 
@@ -97,7 +98,7 @@ TEST_F(DownloadWindow, WrongIdentityLeavesTheBarHidden) {
     EXPECT_EQ(f.module->reportsReceived().size(), 1u);
 }
 
-enum class Folder { Empty, Missing, Existing };
+enum class Folder { Empty, Missing, NoFiles, Existing };
 
 // Every way the build or the load can fail: one error box and nothing sent to the module.
 TEST_F(DownloadWindow, FailuresBeforeConnectingSendNothing) {
@@ -115,6 +116,8 @@ TEST_F(DownloadWindow, FailuresBeforeConnectingSendNothing) {
          QStringLiteral("Source Directory does not exist"), 0},
         {"missing folder", Folder::Missing, 10, 0,
          QStringLiteral("Source Directory does not exist"), 0},
+        {"folder with no files", Folder::NoFiles, 10, 0,
+         QStringLiteral("Source Directory is empty"), 0},
         {"packer missing", Folder::Existing, -1, 0, QStringLiteral("Path or file name not found"),
          1},
         {"no Pages.bin", Folder::Existing, -2, 3, QStringLiteral("Cannot open file\nError 3"), 1},
@@ -136,10 +139,11 @@ TEST_F(DownloadWindow, FailuresBeforeConnectingSendNothing) {
             writeFakePacker(g.programDir.path(), QStringLiteral("exit %1").arg(c.packerExit));
         }
         g.create();
-        const QString folder = c.folder == Folder::Empty ? QString()
-                               : c.folder == Folder::Missing
-                                   ? source.path() + QStringLiteral("/nope")
-                                   : source.path();
+        QTemporaryDir noFiles;
+        const QString folder = c.folder == Folder::Empty     ? QString()
+                               : c.folder == Folder::Missing ? source.path() + QStringLiteral("/nope")
+                               : c.folder == Folder::NoFiles ? noFiles.path()
+                                                             : source.path();
         g.find<QLineEdit>("SourceDirectoryEdit")->setText(folder);
         g.click("DownloadWebPagesButton");
         EXPECT_EQ(g.dialogs.errors, QStringList{c.error});

@@ -1,5 +1,6 @@
 #include "webimage/WebImageBuild.h"
 #include "WebImageTestSupport.h"
+#include "support/PageFolder.h"
 #include "support/RecordingFrontend.h"
 
 #include <QTemporaryDir>
@@ -7,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
+
+#include <sys/stat.h>
 #include <cstring>
 
 using namespace talvorn;
@@ -51,21 +55,27 @@ class BuildWebImageTest : public ::testing::Test {
   protected:
     QTemporaryDir program;
     QTemporaryDir temp;
-    QTemporaryDir source;
+    PageFolder source;
     RecordingFrontend frontend;
     CountingStarter starter;
 
     QString tempFolder() const { return temp.path() + QLatin1Char('/'); }
-    bool build(const QString &sourceFolder, const QString &programFolder) {
+    WebImageBuildResult build(const QString &sourceFolder, const QString &programFolder) {
         return BuildWebImage({sourceFolder, programFolder, tempFolder()}, starter, frontend);
     }
-    bool build() { return build(source.path(), program.path()); }
+    WebImageBuildResult build() { return build(source.path(), program.path()); }
 };
+
+// A folder made for one case, with a page in it so that it is packed.
+bool makePageFolder(const QString &path) {
+    QFile page(path + QStringLiteral("/index.htm"));
+    return QDir().mkpath(path) && page.open(QIODevice::WriteOnly) && page.write("x") == 1;
+}
 
 TEST_F(BuildWebImageTest, PackerReceivesProgramNameSwitchAndOneOperandString) {
     SKIP_WITHOUT_SHELL_PACKER();
     const QString sourceFolder = source.path() + QStringLiteral("/my web pages");
-    ASSERT_TRUE(QDir().mkpath(sourceFolder));
+    ASSERT_TRUE(makePageFolder(sourceFolder));
     const QString argvFile = temp.path() + QStringLiteral("/argv.txt");
     // The raw argument count and arguments, before any splitting.
     QFile script(program.path() + QStringLiteral("/MPFS2.exe"));
@@ -117,7 +127,7 @@ TEST_F(BuildWebImageTest, PackerReceivesTheCommandLineAsOneText) {
 TEST_F(BuildWebImageTest, SourceFolderWithSpacesIsOneOperandForThePacker) {
     SKIP_WITHOUT_SHELL_PACKER();
     const QString sourceFolder = source.path() + QStringLiteral("/web  pages here");
-    ASSERT_TRUE(QDir().mkpath(sourceFolder));
+    ASSERT_TRUE(makePageFolder(sourceFolder));
     const QString seen = temp.path() + QStringLiteral("/source.txt");
     writeFakePacker(program.path(),
                     QStringLiteral("printf '%s' \"$1\" > %1").arg(shellQuoted(seen)));
@@ -148,7 +158,7 @@ TEST_F(BuildWebImageTest, LongPathsHaveNoFixedLimit) {
         deepSource += part;
     }
     ASSERT_TRUE(QDir().mkpath(deepProgram));
-    ASSERT_TRUE(QDir().mkpath(deepSource));
+    ASSERT_TRUE(makePageFolder(deepSource));
     const QString image = temp.path() + QStringLiteral("/image.bin");
     writeBytes(image, patternImage(40));
     writeFakePacker(deepProgram, copyingPackerBody(image));
@@ -255,4 +265,60 @@ TEST_F(BuildWebImageTest, APackerThatFailsLogsItsStatusAndErrorOutput) {
         EXPECT_EQ(frontend.log, c.log);
     }
     EXPECT_EQ(QFileInfo(ImageFileName(tempFolder())).size(), 40);
+}
+
+// The packer's own rules say what a page is; a folder with none would give an image that
+// wipes the module's pages, so it is refused before the packer runs.
+TEST_F(BuildWebImageTest, AFolderWithNoPagesIsRefusedBeforePacking) {
+    writeFakePacker(program.path(), QStringLiteral("exit 0"));
+    struct Case {
+        const char *name;
+        std::function<void(const QDir &)> fill;
+        bool pages;
+    };
+    const Case cases[] = {
+        {"nothing", [](const QDir &) {}, false},
+        {"only folders", [](const QDir &d) { d.mkpath("a/b/c"); }, false},
+        {"a broken link", [](const QDir &d) { QFile::link(d.filePath("gone"), d.filePath("l")); },
+         false},
+        // The packer does not enter folders reached through a link.
+        {"a link to a folder of pages",
+         [this](const QDir &d) { QFile::link(source.path(), d.filePath("linked")); }, false},
+        {"a fifo", [](const QDir &d) { mkfifo(qPrintable(d.filePath("pipe")), 0600); }, false},
+        {"an empty file deep down",
+         [](const QDir &d) {
+             d.mkpath("a/b");
+             QFile(d.filePath("a/b/empty.htm")).open(QIODevice::WriteOnly);
+         },
+         true},
+        {"a link to a page", [this](const QDir &d) {
+             QFile::link(source.filePath("index.htm"), d.filePath("page.htm"));
+         }, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        c.fill(QDir(folder.path()));
+        frontend.errors.clear();
+        starter.calls = 0;
+        const WebImageBuildResult result = build(folder.path(), program.path());
+        EXPECT_EQ(bool(result), c.pages);
+        EXPECT_EQ(result.failure,
+                  c.pages ? WebImageBuildFailure::None : WebImageBuildFailure::FolderEmpty);
+        EXPECT_EQ(frontend.errors, c.pages ? QStringList() : QStringList{"Source Directory is empty"});
+        EXPECT_EQ(starter.calls, c.pages ? 1 : 0);
+    }
+}
+
+TEST_F(BuildWebImageTest, EachFailureIsTyped) {
+    EXPECT_EQ(build(source.path() + "/nope", program.path()).failure,
+              WebImageBuildFailure::FolderMissing);
+    EXPECT_EQ(build().failure, WebImageBuildFailure::PackerNotStarted);
+    const QString quoted = source.path() + QStringLiteral("/a\"b");
+    ASSERT_TRUE(makePageFolder(quoted));
+    EXPECT_EQ(build(quoted, program.path()).failure, WebImageBuildFailure::QuoteInFolderName);
+    const QString image = temp.path() + QStringLiteral("/image.bin");
+    writeBytes(image, patternImage(kMaxImageSize + 1));
+    writeFakePacker(program.path(), copyingPackerBody(image));
+    EXPECT_EQ(build().failure, WebImageBuildFailure::ImageTooLarge);
 }

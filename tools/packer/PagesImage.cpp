@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
+#include <functional>
 #include <string_view>
 #include <system_error>
 
@@ -152,6 +153,60 @@ Outcome<std::vector<std::uint8_t>> readFile(const fs::path &path, std::size_t li
     return outcome;
 }
 
+// Visits every file below folder that the packer packs, with its name in the image, in
+// the folder's own order. page returns false to stop the walk; so does a folder that cannot
+// be read, with error set. The rules of what is a page live here only.
+bool walkPages(const fs::path &folder, const std::string &prefix, int depth, std::string &error,
+               const std::function<bool(const fs::path &, std::string)> &page) {
+    if (depth > kMaxFolderDepth) {
+        error = "folders nested too deep: " + utf8Name(folder);
+        return false;
+    }
+    std::error_code status;
+    fs::directory_iterator it(folder, status);
+    if (status) {
+        error = "cannot read folder: " + describe(folder, status);
+        return false;
+    }
+    for (const fs::directory_iterator end; it != end; it.increment(status)) {
+        const fs::path path = it->path();
+        const std::string name = prefix + utf8Name(path.filename());
+        const fs::file_status own = fs::symlink_status(path, status);
+        if (status) {
+            error = "cannot read: " + describe(path, status);
+            return false;
+        }
+        if (fs::is_directory(own)) {
+            if (!walkPages(path, name + '/', depth + 1, error, page))
+                return false;
+            continue;
+        }
+        fs::file_status target = own;
+        if (fs::is_symlink(own)) {
+            target = fs::status(path, status);
+            // A dangling or self-referring link names no page: leave it out.
+            if (target.type() == fs::file_type::not_found
+                || status == std::errc::too_many_symbolic_link_levels)
+                continue;
+            if (status) {
+                error = "cannot read: " + describe(path, status);
+                return false;
+            }
+        }
+        // Folders reached through a link are not entered, so no link can loop the walk;
+        // fifos, sockets and devices are not pages (and a fifo would block the read).
+        if (!fs::is_regular_file(target))
+            continue;
+        if (!page(path, name))
+            return false;
+    }
+    if (status) {
+        error = "cannot read folder: " + describe(folder, status);
+        return false;
+    }
+    return true;
+}
+
 struct Collector {
     std::vector<PageFile> files;
     std::size_t imageSize = kHeaderSize;
@@ -192,54 +247,11 @@ struct Collector {
         return true;
     }
 
-    bool addFolder(const fs::path &folder, const std::string &prefix, int depth) {
-        if (depth > kMaxFolderDepth) {
-            error = "folders nested too deep: " + utf8Name(folder);
-            return false;
-        }
-        std::error_code status;
-        fs::directory_iterator it(folder, status);
-        if (status) {
-            error = "cannot read folder: " + describe(folder, status);
-            return false;
-        }
-        for (const fs::directory_iterator end; it != end; it.increment(status)) {
-            const fs::path path = it->path();
-            const std::string name = prefix + utf8Name(path.filename());
-            const fs::file_status own = fs::symlink_status(path, status);
-            if (status) {
-                error = "cannot read: " + describe(path, status);
-                return false;
-            }
-            if (fs::is_directory(own)) {
-                if (!addFolder(path, name + '/', depth + 1))
-                    return false;
-                continue;
-            }
-            fs::file_status target = own;
-            if (fs::is_symlink(own)) {
-                target = fs::status(path, status);
-                // A dangling or self-referring link names no page: leave it out.
-                if (target.type() == fs::file_type::not_found
-                    || status == std::errc::too_many_symbolic_link_levels)
-                    continue;
-                if (status) {
-                    error = "cannot read: " + describe(path, status);
-                    return false;
-                }
-            }
-            // Folders reached through a link are not entered, so no link can loop the walk;
-            // fifos, sockets and devices are not pages (and a fifo would block the read).
-            if (!fs::is_regular_file(target))
-                continue;
-            if (!addFile(path, name))
-                return false;
-        }
-        if (status) {
-            error = "cannot read folder: " + describe(folder, status);
-            return false;
-        }
-        return true;
+    bool addFolder(const fs::path &folder) {
+        return walkPages(folder, {}, 0, error,
+                         [this](const fs::path &path, std::string name) {
+                             return addFile(path, std::move(name));
+                         });
     }
 };
 
@@ -389,11 +401,22 @@ Outcome<std::vector<PageFile>> collectPages(const fs::path &sourceFolder) {
     if (!fs::is_directory(status))
         return failure<Files>("source folder is not a folder: " + utf8Name(sourceFolder));
     Collector collector;
-    if (!collector.addFolder(sourceFolder, {}, 0))
+    if (!collector.addFolder(sourceFolder))
         return failure<Files>(std::move(collector.error));
     Outcome<Files> outcome;
     outcome.value = std::move(collector.files);
     return outcome;
+}
+
+bool holdsPages(const fs::path &sourceFolder) {
+    bool found = false;
+    std::string error;
+    walkPages(sourceFolder, {}, 0, error, [&found](const fs::path &, const std::string &) {
+        found = true;
+        return false;
+    });
+    // A folder the walk cannot read may hold pages: packing it says why it cannot.
+    return found || !error.empty();
 }
 
 Outcome<std::vector<std::uint8_t>> pack(const fs::path &sourceFolder) {

@@ -60,6 +60,11 @@ Outcome<std::vector<PageFile>> parseImage(std::span<const std::uint8_t> image);
 // The folder itself may be a symlink to a folder.
 Outcome<std::vector<PageFile>> collectPages(const std::filesystem::path &sourceFolder);
 
+// Whether collectPages would find at least one file, without reading any: an image of no
+// files would leave the module with no pages at all. A folder the walk cannot read counts
+// as holding pages, so that packing it reports the reason.
+bool holdsPages(const std::filesystem::path &sourceFolder);
+
 // collectPages then encodeImage.
 Outcome<std::vector<std::uint8_t>> pack(const std::filesystem::path &sourceFolder);
 

@@ -1,0 +1,323 @@
+#include "cli/ShellCompletion.h"
+
+#include "cli/CliOptions.h"
+#include "cli/ConfigFieldNames.h"
+
+#include <QStringList>
+
+namespace talvorn::cli {
+namespace {
+
+QStringList allNames(const std::vector<const OptionInfo *> &options) {
+    QStringList names;
+    for (const OptionInfo *option : options)
+        names << option->names;
+    return names;
+}
+
+// The options whose value is the next word, so the scan for the command passes over it.
+QStringList valueOptions(ValueKind kind = ValueKind::None) {
+    QStringList names;
+    for (const OptionInfo &option : OptionTable()) {
+        // --wait's value is optional; a number after it is no command either way.
+        if (option.value == ValueKind::None || option.valueName.startsWith(QLatin1Char('[')))
+            continue;
+        if (kind == ValueKind::None || option.value == kind)
+            names << option.names;
+    }
+    return names;
+}
+
+QStringList fieldWords() {
+    QStringList words;
+    for (const QString &name : ConfigFieldNames())
+        words << name + QLatin1Char('=');
+    return words;
+}
+
+QStringList firstWords() {
+    QStringList words;
+    for (const CommandInfo &info : CommandTable()) {
+        const QString first = info.name.section(QLatin1Char(' '), 0, 0);
+        if (!words.contains(first))
+            words << first;
+    }
+    return words;
+}
+
+QStringList groupWords(const QString &group) {
+    QStringList words;
+    for (const CommandInfo &info : CommandTable())
+        if (info.name.startsWith(group + QLatin1Char(' ')))
+            words << info.name.section(QLatin1Char(' '), 1);
+    return words;
+}
+
+QStringList groups() {
+    QStringList names;
+    for (const QString &word : firstWords())
+        if (!groupWords(word).isEmpty())
+            names << word;
+    return names;
+}
+
+std::vector<const OptionInfo *> ownOptions(Command command) {
+    std::vector<const OptionInfo *> own;
+    for (const OptionInfo *option : OptionsOf(command))
+        if (!option->commands.empty())
+            own.push_back(option);
+    return own;
+}
+
+std::vector<const OptionInfo *> commonOptions() {
+    std::vector<const OptionInfo *> common;
+    for (const OptionInfo &option : OptionTable())
+        if (option.commands.empty())
+            common.push_back(&option);
+    return common;
+}
+
+QString bashOperand(OperandKind kind) {
+    switch (kind) {
+    case OperandKind::ConfigFile:
+        return QStringLiteral("COMPREPLY=($(compgen -f -X '!*.@(dat|json)' -- \"$cur\") "
+                              "$(compgen -d -- \"$cur\"))");
+    case OperandKind::Folder:
+        return QStringLiteral("COMPREPLY=($(compgen -d -- \"$cur\"))");
+    case OperandKind::ImageFile:
+        return QStringLiteral("COMPREPLY=($(compgen -f -- \"$cur\"))");
+    case OperandKind::CommandName:
+        return QStringLiteral("COMPREPLY=($(compgen -W \"%1\" -- \"$cur\"))")
+            .arg(firstWords().join(QLatin1Char(' ')));
+    case OperandKind::None:
+        break;
+    }
+    return {};
+}
+
+// For zsh's _arguments: a description in brackets, quoted with single quotes. The help's
+// lines joined, up to its first "; ", so it fits beside the option.
+QString zshDescription(const QString &help) {
+    QString text = QString(help).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    if (const qsizetype end = text.indexOf(QLatin1String("; ")); end > 0)
+        text.truncate(end);
+    text.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    for (const char *special : {"[", "]", ":"})
+        text.replace(QLatin1String(special), QStringLiteral("\\") + QLatin1String(special));
+    return text;
+}
+
+QString zshAction(const OptionInfo &option) {
+    switch (option.value) {
+    case ValueKind::File:
+        return QStringLiteral("_files");
+    case ValueKind::Folder:
+        return QStringLiteral("_files -/");
+    case ValueKind::Device:
+        return QStringLiteral("_talvorn_cli_devices");
+    case ValueKind::Choice:
+        return QStringLiteral("(%1)").arg(option.choices.join(QLatin1Char(' ')));
+    case ValueKind::Field:
+        return QStringLiteral("_talvorn_cli_fields");
+    case ValueKind::Number:
+    case ValueKind::Text:
+    case ValueKind::None:
+        break;
+    }
+    return QStringLiteral(" ");
+}
+
+QString zshSpec(const OptionInfo &option) {
+    const QString description = zshDescription(option.help);
+    const bool repeated = option.value == ValueKind::Field;
+    QString exclusion;
+    QString names;
+    if (option.names.size() > 1) {
+        exclusion = QStringLiteral("'(%1)'").arg(option.names.join(QLatin1Char(' ')));
+        names = QStringLiteral("{%1}").arg(option.names.join(QLatin1Char(',')));
+    } else {
+        names = option.names.first();
+    }
+    QString spec = (repeated ? QStringLiteral("'*'") : exclusion) + names + QStringLiteral("'");
+    if (option.value != ValueKind::None) {
+        const bool optional = option.valueName.startsWith(QLatin1Char('['));
+        // "=" takes the value after it or as the next word, "+" right after the letter too.
+        spec += option.names.first().startsWith(QLatin1String("--")) ? QStringLiteral("=")
+                                                                      : QStringLiteral("+");
+        spec += QStringLiteral("[%1]").arg(description);
+        QString valueName = option.valueName;
+        valueName.remove(QLatin1Char('[')).remove(QLatin1Char(']'));
+        spec += (optional ? QStringLiteral("::") : QStringLiteral(":")) + valueName.toLower() +
+                QLatin1Char(':') + zshAction(option);
+    } else {
+        spec += QStringLiteral("[%1]").arg(description);
+    }
+    return spec + QLatin1Char('\'');
+}
+
+QString zshOperand(OperandKind kind) {
+    switch (kind) {
+    case OperandKind::ConfigFile:
+        return QStringLiteral("'1:configuration file:_files -g \"*.(dat|json)(-.)\"'");
+    case OperandKind::Folder:
+        return QStringLiteral("'1:folder:_files -/'");
+    case OperandKind::ImageFile:
+        return QStringLiteral("'1:image file:_files'");
+    case OperandKind::CommandName:
+        return QStringLiteral("'1:command:(%1)'").arg(firstWords().join(QLatin1Char(' ')));
+    case OperandKind::None:
+        break;
+    }
+    return {};
+}
+
+} // namespace
+
+QString BashCompletion() {
+    QString s = QStringLiteral(
+        "# bash completion for talvorn-cli\n"
+        "# Made by talvorn-cli's own tables (cli/ShellCompletion.cpp); a test keeps it in step.\n"
+        "_talvorn_cli() {\n"
+        "    local cur prev words cword\n"
+        "    _init_completion -s 2>/dev/null || {\n"
+        "        cur=${COMP_WORDS[COMP_CWORD]}\n"
+        "        prev=${COMP_WORDS[COMP_CWORD-1]}\n"
+        "        words=(\"${COMP_WORDS[@]}\")\n"
+        "        cword=$COMP_CWORD\n"
+        "    }\n");
+    s += QStringLiteral("    local common=\"%1\"\n")
+             .arg(allNames(commonOptions()).join(QLatin1Char(' ')));
+    s += QStringLiteral("    local fields=\"%1\"\n\n").arg(fieldWords().join(QLatin1Char(' ')));
+    s += QStringLiteral("    case $prev in\n");
+    const QStringList files = valueOptions(ValueKind::File);
+    s += QStringLiteral("        %1)\n            COMPREPLY=($(compgen -f -- \"$cur\")); return ;;\n")
+             .arg(files.join(QLatin1Char('|')));
+    s += QStringLiteral("        %1)\n            COMPREPLY=($(compgen -W \"$(talvorn-cli list "
+                        "2>/dev/null | awk 'NR > 1 {print $1}')\" -- \"$cur\")); return ;;\n")
+             .arg(valueOptions(ValueKind::Device).join(QLatin1Char('|')));
+    for (const OptionInfo &option : OptionTable())
+        if (option.value == ValueKind::Choice)
+            s += QStringLiteral("        %1)\n            COMPREPLY=($(compgen -W \"%2\" -- "
+                                "\"$cur\")); return ;;\n")
+                     .arg(option.names.join(QLatin1Char('|')), option.choices.join(QLatin1Char(' ')));
+    s += QStringLiteral("        %1)\n            compopt -o nospace 2>/dev/null\n"
+                        "            COMPREPLY=($(compgen -W \"$fields\" -- \"$cur\")); return ;;\n")
+             .arg(valueOptions(ValueKind::Field).join(QLatin1Char('|')));
+    QStringList free = valueOptions(ValueKind::Number) + valueOptions(ValueKind::Text);
+    s += QStringLiteral("        %1)\n            return ;;\n").arg(free.join(QLatin1Char('|')));
+    s += QStringLiteral("    esac\n\n");
+
+    QStringList single;
+    for (const QString &word : firstWords())
+        if (!groups().contains(word))
+            single << word;
+    s += QStringLiteral("    local command=\"\" i\n"
+                        "    for ((i = 1; i < cword; i++)); do\n"
+                        "        case ${words[i]} in\n");
+    s += QStringLiteral("            %1) command=${words[i]}; break ;;\n")
+             .arg(single.join(QLatin1Char('|')));
+    s += QStringLiteral("            %1)\n"
+                        "                command=${words[i]}\n"
+                        "                (( i + 1 < cword )) && command=\"$command ${words[i+1]}\"\n"
+                        "                break ;;\n")
+             .arg(groups().join(QLatin1Char('|')));
+    s += QStringLiteral("            %1) ((i++)) ;;\n").arg(valueOptions().join(QLatin1Char('|')));
+    s += QStringLiteral("        esac\n    done\n\n    case $command in\n");
+    s += QStringLiteral("        \"\") COMPREPLY=($(compgen -W \"%1 $common\" -- \"$cur\")) ;;\n")
+             .arg(firstWords().join(QLatin1Char(' ')));
+    for (const QString &group : groups())
+        s += QStringLiteral("        %1) COMPREPLY=($(compgen -W \"%2\" -- \"$cur\")) ;;\n")
+                 .arg(group, groupWords(group).join(QLatin1Char(' ')));
+    for (const CommandInfo &info : CommandTable()) {
+        const QString pattern =
+            info.name.contains(QLatin1Char(' ')) ? QLatin1Char('"') + info.name + QLatin1Char('"')
+                                                 : info.name;
+        const QString options = QStringLiteral("COMPREPLY=($(compgen -W \"%1\" -- \"$cur\"))")
+                                    .arg((allNames(ownOptions(info.command)) << "$common")
+                                             .join(QLatin1Char(' ')));
+        if (info.command == Command::Help) {
+            s += QStringLiteral("        %1) %2 ;;\n").arg(pattern, bashOperand(info.operand));
+        } else if (info.operand == OperandKind::None) {
+            s += QStringLiteral("        %1) %2 ;;\n").arg(pattern, options);
+        } else {
+            s += QStringLiteral("        %1)\n"
+                                "            if [[ $cur == -* ]]; then\n"
+                                "                %2\n"
+                                "            else\n"
+                                "                %3\n"
+                                "            fi ;;\n")
+                     .arg(pattern, options, bashOperand(info.operand));
+        }
+    }
+    s += QStringLiteral("    esac\n}\ncomplete -F _talvorn_cli talvorn-cli\n");
+    return s;
+}
+
+QString ZshCompletion() {
+    QString s = QStringLiteral(
+        "#compdef talvorn-cli\n"
+        "# zsh completion for talvorn-cli\n"
+        "# Made by talvorn-cli's own tables (cli/ShellCompletion.cpp); a test keeps it in step.\n\n"
+        "_talvorn_cli_devices() {\n"
+        "    local -a devices\n"
+        "    devices=(${(f)\"$(talvorn-cli list 2>/dev/null | awk 'NR > 1 {print $1}')\"})\n"
+        "    compadd -a devices\n"
+        "}\n\n");
+    s += QStringLiteral("_talvorn_cli_fields() {\n    compadd -S '' %1\n}\n\n")
+             .arg(fieldWords().join(QLatin1Char(' ')));
+    s += QStringLiteral("_talvorn-cli() {\n    local curcontext=$curcontext state line\n"
+                        "    local -a common commands\n    common=(\n");
+    for (const OptionInfo *option : commonOptions())
+        s += QStringLiteral("        %1\n").arg(zshSpec(*option));
+    s += QStringLiteral("    )\n    commands=(\n");
+    for (const QString &word : firstWords()) {
+        QString summary;
+        for (const CommandInfo &info : CommandTable())
+            if (info.name == word)
+                summary = info.summary;
+        if (summary.isEmpty())
+            summary = QStringLiteral("%1 %2").arg(word, groupWords(word).join(QLatin1Char('|')));
+        s += QStringLiteral("        '%1:%2'\n").arg(word, zshDescription(summary));
+    }
+    s += QStringLiteral(
+        "    )\n"
+        "    _arguments -C $common ': :->command' '*:: :->argument' && return\n"
+        "    case $state in\n"
+        "        command) _describe -t commands command commands ;;\n"
+        "        argument)\n"
+        "            local name=$words[1]\n"
+        "            case $name in\n");
+    for (const QString &group : groups())
+        s += QStringLiteral("                %1)\n"
+                            "                    if (( CURRENT == 2 )); then\n"
+                            "                        compadd %2\n"
+                            "                        return\n"
+                            "                    fi\n"
+                            "                    name=\"$name $words[2]\"\n"
+                            "                    shift words\n"
+                            "                    (( CURRENT-- )) ;;\n")
+                 .arg(group, groupWords(group).join(QLatin1Char(' ')));
+    s += QStringLiteral("            esac\n            case $name in\n");
+    for (const CommandInfo &info : CommandTable()) {
+        const QString pattern = info.name.contains(QLatin1Char(' '))
+                                    ? QLatin1Char('"') + info.name + QLatin1Char('"')
+                                    : info.name;
+        QStringList specs;
+        if (info.command != Command::Help) {
+            specs << QStringLiteral("$common");
+            for (const OptionInfo *option : ownOptions(info.command))
+                specs << zshSpec(*option);
+        }
+        if (info.operand != OperandKind::None)
+            specs << zshOperand(info.operand);
+        s += QStringLiteral("                %1)\n                    _arguments \\\n").arg(pattern);
+        for (qsizetype i = 0; i < specs.size(); ++i)
+            s += QStringLiteral("                        %1%2\n")
+                     .arg(specs.at(i), i + 1 < specs.size() ? QStringLiteral(" \\") : QString());
+        s += QStringLiteral("                    ;;\n");
+    }
+    s += QStringLiteral("            esac ;;\n    esac\n}\n\n_talvorn-cli \"$@\"\n");
+    return s;
+}
+
+} // namespace talvorn::cli

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+namespace talvorn::cli {
+
+// The bash and zsh completion scripts, made from the option and command tables that the
+// parser and --help use. packaging/completion/ holds their output; a test compares the two,
+// so a new option cannot reach --help without reaching the completions too.
+QString BashCompletion();
+QString ZshCompletion();
+
+} // namespace talvorn::cli

@@ -1,0 +1,93 @@
+#include "cli/ProvisioningPlan.h"
+#include "webimage/WebImageTestSupport.h" // PrintTo for QString
+
+#include <QBuffer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace talvorn::cli;
+
+TEST(ProvisioningPlan, RowsOfTheDialect) {
+    const QByteArray text =
+        "\xEF\xBB\xBF# lab 3, bench B\r\n"
+        "serial, ip ,device-name,password\r\n"
+        "\r\n"
+        "74565,10.0.3.1,lab-{serial},\"p,w \"\"1\"\"\"\r\n"
+        "  # a row left out for now\n"
+        "# 74566,10.0.3.2,,\n"
+        "4294967295 , 10.0.3.3 , \"  spaced  \",\n"
+        "100,,\"two\n"
+        "lines\",x\n";
+    const PlanReadResult read = ParseProvisioningPlan(text);
+    ASSERT_TRUE(read.ok()) << read.error.toStdString();
+    EXPECT_EQ(read.plan.columns, (QStringList{"serial", "ip", "device-name", "password"}));
+    ASSERT_EQ(read.plan.rows.size(), 3u);
+    EXPECT_EQ(PlanSettingsFor(read.plan, 74565),
+              (QStringList{"ip=10.0.3.1", "device-name=lab-74565", "password=p,w \"1\""}));
+    // Blanks around an unquoted cell go, inside quotes they stay; an empty cell sets nothing.
+    EXPECT_EQ(PlanSettingsFor(read.plan, 4294967295u),
+              (QStringList{"ip=10.0.3.3", "device-name=  spaced  "}));
+    EXPECT_EQ(PlanSettingsFor(read.plan, 100), (QStringList{"device-name=two\nlines", "password=x"}));
+    EXPECT_EQ(read.plan.rows[2].line, 8);
+    EXPECT_FALSE(PlanSettingsFor(read.plan, 74566));
+    // A plan of a header alone has no rows, which is no error.
+    EXPECT_TRUE(ParseProvisioningPlan("serial,ip\n").ok());
+}
+
+// A mistake anywhere in the plan is found when it is read, with its line.
+TEST(ProvisioningPlan, MistakesNameTheirLine) {
+    const struct {
+        QByteArray text;
+        const char *error;
+    } cases[] = {
+        {"", "the plan is empty"},
+        {"# only a comment\n\n", "the plan is empty"},
+        {"ip,device-name\n", "line 1: no 'serial' column"},
+        {"serial,colour\n", "line 1: unknown column 'colour'; the columns are serial and the "
+                            "fields ip, gateway"},
+        {"serial,ip,ip\n", "line 1: column 'ip' is named twice"},
+        {"serial,ip\n1,10.0.0.1,extra\n", "line 2: 3 cells where the first line names 2 columns"},
+        {"serial,ip\n\n1\n", "line 3: 1 cells where the first line names 2 columns"},
+        {"serial,ip\nabc,10.0.0.1\n", "line 2: 'abc' is not a serial number"},
+        {"serial,ip\n7,10.0.0.1\n7,10.0.0.2\n", "line 3: serial number 7 has a row on line 2"},
+        {"serial,dhcp\n7,maybe\n", "line 2: dhcp: 'maybe' is not on or off"},
+        {"serial,ip\n7,10.0.0\n", "line 2: ip: '10.0.0' is not four numbers with dots"},
+        {"serial,device-name\n7,\"open\n", "line 2: a quote is never closed"},
+        {"serial,device-name\n7,\"a\"b\n", "line 2: text after a closing quote"},
+        {"serial,device-name\n7,a\"b\n", "line 2: a quote inside an unquoted cell"},
+        {"serial\n\xFF\n", "not UTF-8 text"},
+        {QByteArray("serial\n7\0\n", 10), "not a text file"},
+    };
+    for (const auto &c : cases) {
+        const PlanReadResult read = ParseProvisioningPlan(c.text);
+        EXPECT_TRUE(read.error.startsWith(QString::fromUtf8(c.error)))
+            << c.text.toStdString() << " gives " << read.error.toStdString();
+        EXPECT_TRUE(read.plan.rows.empty());
+    }
+}
+
+TEST(ProvisioningPlan, FilesAndStreams) {
+    QTemporaryDir folder;
+    QFile file(folder.filePath("lab.csv"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("serial,ip\n5,10.0.0.5\n");
+    file.close();
+    EXPECT_EQ(PlanSettingsFor(ReadProvisioningPlan(file.fileName()).plan, 5), QStringList{"ip=10.0.0.5"});
+    EXPECT_EQ(ReadProvisioningPlan(folder.filePath("none.csv")).error, "No such file");
+    EXPECT_EQ(ReadProvisioningPlan(folder.path()).error, "is not a plain file");
+
+    QByteArray big = "serial\n";
+    big += QByteArray(kMaxPlanSize, '#');
+    QBuffer stream(&big);
+    ASSERT_TRUE(stream.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(ReadProvisioningPlan(stream).error.startsWith("larger than"));
+}
+
+TEST(ProvisioningPlan, SerialIsSubstitutedInValuesOnly) {
+    EXPECT_EQ(SubstituteSerial("device-name=lab-{serial}", 74565), "device-name=lab-74565");
+    EXPECT_EQ(SubstituteSerial("device-name={serial}-{serial}", 1), "device-name=1-1");
+    EXPECT_EQ(SubstituteSerial("password={Serial}", 1), "password={Serial}");
+    EXPECT_EQ(SubstituteSerial("device-name=lab", 1), "device-name=lab");
+    EXPECT_EQ(SubstituteSerial("{serial}", 1), "{serial}");
+}
