@@ -7,7 +7,9 @@
 #include <QStandardPaths>
 
 #include <csignal>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 using namespace talvorn;
 using namespace talvorn::test;
@@ -170,6 +172,7 @@ TEST(CliOptions, SerialNumbersAndClockTexts) {
     EXPECT_FALSE(cli::ParseClockText("2012-06-05"));
 }
 
+#ifndef _WIN32 // a fifo for the trace and SIGINT sent with kill(): POSIX only
 // Ctrl-C mid-download: the conversation ends after the exchange under way, the command
 // says where it stopped and what that leaves, and exits 128 + 2 with every report of the
 // trace answered. The trace goes into a pipe that the test reads slowly, so the download
@@ -208,3 +211,4 @@ TEST(CliProgram, InterruptStopsAfterTheCurrentExchange) {
     EXPECT_LT(out, 100000 / 32) << "stopped before the end";
     EXPECT_TRUE(lines.last().contains(" IN ")) << lines.last().toStdString();
 }
+#endif

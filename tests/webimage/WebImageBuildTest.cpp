@@ -10,7 +10,9 @@
 #include <cerrno>
 #include <functional>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 #include <cstring>
 
 using namespace talvorn;
@@ -279,12 +281,14 @@ TEST_F(BuildWebImageTest, AFolderWithNoPagesIsRefusedBeforePacking) {
     const Case cases[] = {
         {"nothing", [](const QDir &) {}, false},
         {"only folders", [](const QDir &d) { d.mkpath("a/b/c"); }, false},
+#ifndef _WIN32 // links and fifos of POSIX systems (Windows makes a shortcut file of a link)
         {"a broken link", [](const QDir &d) { QFile::link(d.filePath("gone"), d.filePath("l")); },
          false},
         // The packer does not enter folders reached through a link.
         {"a link to a folder of pages",
          [this](const QDir &d) { QFile::link(source.path(), d.filePath("linked")); }, false},
         {"a fifo", [](const QDir &d) { mkfifo(qPrintable(d.filePath("pipe")), 0600); }, false},
+#endif
         {"an empty file deep down",
          [](const QDir &d) {
              d.mkpath("a/b");
@@ -314,9 +318,11 @@ TEST_F(BuildWebImageTest, EachFailureIsTyped) {
     EXPECT_EQ(build(source.path() + "/nope", program.path()).failure,
               WebImageBuildFailure::FolderMissing);
     EXPECT_EQ(build().failure, WebImageBuildFailure::PackerNotStarted);
+#ifndef _WIN32 // Windows allows no double quote in a name
     const QString quoted = source.path() + QStringLiteral("/a\"b");
     ASSERT_TRUE(makePageFolder(quoted));
     EXPECT_EQ(build(quoted, program.path()).failure, WebImageBuildFailure::QuoteInFolderName);
+#endif
     const QString image = temp.path() + QStringLiteral("/image.bin");
     writeBytes(image, patternImage(kMaxImageSize + 1));
     writeFakePacker(program.path(), copyingPackerBody(image));
