@@ -86,7 +86,7 @@ TEST_F(PackerOnWindows, FolderNamesReachThePackerWhole) {
 TEST_F(PackerOnWindows, StartFailuresHaveTheirTexts) {
     const QString program = programFolder();
     const QString source = QDir::toNativeSeparators(root.filePath("web"));
-    QDir().mkpath(source);
+    writeText(source + QStringLiteral("\\index.htm"), "<h1>home</h1>");
 
     QFile garbage(program + QStringLiteral("\\MPFS2.exe"));
     ASSERT_TRUE(garbage.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -106,7 +106,7 @@ TEST_F(PackerOnWindows, StartFailuresHaveTheirTexts) {
 TEST_F(PackerOnWindows, APackerThatFailsLeavesItsStatusAndReason) {
     const QString program = programFolder();
     const QString source = QDir::toNativeSeparators(root.filePath("web"));
-    QDir().mkpath(source);
+    writeText(source + QStringLiteral("\\index.htm"), "<h1>home</h1>");
     const QString missingTemp = QDir::toNativeSeparators(root.filePath("gone")) + QLatin1Char('\\');
     EXPECT_TRUE(BuildWebImage({source, program, missingTemp}, systemProcessStarter(), frontend));
     ASSERT_EQ(frontend.log.size(), 2) << frontend.log.join('|').toStdString();

@@ -109,7 +109,7 @@ TEST_F(BuildWebImageTest, PackerReceivesProgramNameSwitchAndOneOperandString) {
 TEST_F(BuildWebImageTest, PackerReceivesTheCommandLineAsOneText) {
     const QString record = temp.path() + QStringLiteral("/command-line.txt");
     const QString sourceFolder = source.path() + QString::fromUtf8("/my web pages \u03a9\\");
-    ASSERT_TRUE(QDir().mkpath(sourceFolder));
+    ASSERT_TRUE(makePageFolder(sourceFolder));
     for (const QString &programFolder : {program.path(), program.path() + QStringLiteral("/Jo Smith")}) {
         SCOPED_TRACE(programFolder.toStdString());
         ASSERT_TRUE(QDir().mkpath(programFolder));
