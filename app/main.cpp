@@ -3,10 +3,8 @@
 #include "app/MainUnit.h"
 #include "app/QtDialogs.h"
 #include "config/PasswordTraceRedaction.h"
-#include "device/CompositeBus.h"
 #include "device/HidapiBus.h"
-#include "device/ReportTrace.h"
-#include "sim/SimulatedBus.h"
+#include "sim/BusStack.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -76,27 +74,18 @@ int run(QApplication &app) {
     parser.process(app);
 
     HidapiBus hidapi;
-    SimulatedBus simulated;
-    std::vector<HidBus *> buses{&hidapi};
-    if (parser.isSet(simulate)) {
-        simulated.addModule()->loadFactoryConfiguration();
-        buses.push_back(&simulated);
+    BusStackOptions busOptions;
+    busOptions.system = &hidapi;
+    busOptions.simulate = parser.isSet(simulate);
+    busOptions.traceFile = parser.value(trace);
+    busOptions.redaction = std::make_unique<PasswordTraceRedaction>();
+    BusStack buses(std::move(busOptions));
+    if (const BusStack::Problem &problem = buses.problem()) {
+        std::fprintf(stderr, "talvorn-config: cannot open trace file %s: %s\n",
+                     qPrintable(problem.file), qPrintable(problem.reason));
+        return 1;
     }
-    CompositeBus devices(buses);
-    HidBus *bus = &devices;
-
-    std::unique_ptr<TracingBus> tracing;
-    if (parser.isSet(trace)) {
-        auto reportTrace = std::make_shared<ReportTrace>(
-            parser.value(trace), std::make_unique<PasswordTraceRedaction>());
-        if (!reportTrace->isOpen()) {
-            std::fprintf(stderr, "talvorn-config: cannot open trace file %s: %s\n",
-                         qPrintable(parser.value(trace)), qPrintable(reportTrace->errorString()));
-            return 1;
-        }
-        tracing = std::make_unique<TracingBus>(devices, reportTrace);
-        bus = tracing.get();
-    }
+    HidBus *bus = &buses.bus();
 
     QtDialogs dialogs;
     const std::unique_ptr<HelpViewer> helpViewer = systemHelpViewer();

@@ -622,7 +622,8 @@ QString commandText(Command command) {
                    "                        [--set FIELD=VALUE ...] [options]\n\n"
                    "Reads the module and prints, one line a field, what 'write' with the same\n"
                    "arguments would change (field: module -> new); sends nothing but the read.\n"
-                   "Exit status 0 when nothing would change, 7 when something would.\n\n") +
+                   "Exit status 0 when nothing would change, 7 when something would, 1 when\n"
+                   "the write's checks would refuse the record.\n\n") +
                fieldsText();
     case Command::TimeRead:
     case Command::TimeSet:

@@ -2,7 +2,9 @@
 
 #include "cli/CliOptions.h"
 #include "cli/ConfigFieldNames.h"
+#include "cli/ImageCommands.h"
 #include "cli/ModuleList.h"
+#include "cli/ProvisioningPlan.h"
 #include "cli/ProgressBar.h"
 #include "cli/TerminalFrontend.h"
 #include "clock/ClockConversation.h"
@@ -10,20 +12,16 @@
 #include "config/ConfigRead.h"
 #include "config/ConfigWrite.h"
 #include "config/PasswordTraceRedaction.h"
-#include "device/CompositeBus.h"
-#include "device/ReportTrace.h"
 #include "persist/SettingsFile.h"
-#include "persist/SettingsFile.h"
-#include "sim/SimulatedBus.h"
+#include "sim/BusStack.h"
 #include "webimage/DownloadStates.h"
-#include "webimage/WebImageBuild.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <map>
@@ -66,6 +64,7 @@ class CliRun {
     }
 
     int setUpBus();
+    int runOnBus();
     bool stopRequested() const { return env_.stopSignal && env_.stopSignal->load() != 0; }
     // What a conversation of this command stopped half-way leaves on the module.
     QString whatAStopLeaves() const;
@@ -84,6 +83,8 @@ class CliRun {
         int exit = kExitDone;
     };
     Pick pickModule();
+    // After "Cannot find TALVORN": what to do next.
+    void noModuleHint();
     std::vector<ModuleEntry> survey(bool identifyAll);
     bool keepWaiting(const QDeadlineTimer &deadline, bool &announced);
     QString wantedText() const;
@@ -94,49 +95,71 @@ class CliRun {
     int time();
     int download();
 
-    // write's record: the file and the overrides, checked.
-    int loadRecordSource(ServerConfig &record, ConfigFields &fields);
-    int applySettingsAndCheck(ConfigFields &fields);
+    int diff();
+
+    // What write and diff put on the module, read and checked before it is touched.
+    struct RecordSource {
+        enum class Kind { None, Dat, Json };
+        Kind kind = Kind::None;
+        ServerConfig record; // Dat: the file's
+        QJsonObject json;    // Json: its fields, over the module's own
+        std::optional<ProvisioningPlan> plan;
+    };
+    // The record a write would send, once the module is known.
+    struct Prepared {
+        ServerConfig module; // the module's own, when it was read
+        std::optional<std::uint32_t> serial;
+        ConfigFields fields;
+        ServerConfig record;
+    };
+    int readInput(const QString &name, qint64 limit, QByteArray &bytes);
+    int loadRecordSource(RecordSource &source);
+    bool needsIdentity(const RecordSource &source) const;
+    // The fields of `base` with the JSON file's, the plan row's (when the serial number is
+    // known) and --set's applied, then checked as the window checks them.
+    int composeFields(const RecordSource &source, const ServerConfig &base,
+                      std::optional<std::uint32_t> serial, ConfigFields &fields);
+    // The checks that need no module: on the file's record, or on the defaults.
+    int checkBeforeModule(const RecordSource &source);
+    int prepareRecord(ModuleSession &session, const RecordSource &source, Prepared &prepared);
 
     CliEnvironment &env_;
     const Options &options_;
     TerminalFrontend frontend_;
 
-    SimulatedBus simulated_;
-    std::unique_ptr<CompositeBus> devices_;
-    std::unique_ptr<TracingBus> tracing_;
+    std::unique_ptr<BusStack> stack_;
     HidBus *bus_ = nullptr;
     std::map<std::string, ModuleEntry> identified_; // by path, while it stays listed
     ModuleSession *current_ = nullptr;              // the picked module's, while it lasts
+    QString currentDevice_;
 };
 
 int CliRun::setUpBus() {
-    std::vector<HidBus *> buses;
-    if (env_.bus)
-        buses.push_back(env_.bus);
-    if (options_.simulate) {
-        // As the window's --simulate: one module, configured as from the factory.
-        simulated_.addModule()->loadFactoryConfiguration();
-        buses.push_back(&simulated_);
+    BusStackOptions busOptions;
+    busOptions.system = env_.bus;
+    busOptions.simulate = options_.simulate;
+    busOptions.simulateStateFile = options_.simulateStateFile;
+    busOptions.traceFile = options_.traceFile;
+    busOptions.redaction = std::make_unique<PasswordTraceRedaction>();
+    stack_ = std::make_unique<BusStack>(std::move(busOptions));
+    bus_ = &stack_->bus();
+    switch (const BusStack::Problem &problem = stack_->problem(); problem.kind) {
+    case BusStack::Problem::Kind::None:
+        return kExitDone;
+    case BusStack::Problem::Kind::TraceFile:
+        error(problem.file, QStringLiteral("cannot open the trace file: ") + problem.reason);
+        return kExitFile;
+    case BusStack::Problem::Kind::StateFile:
+        error(problem.file,
+              QStringLiteral("cannot load the simulated module's state: ") + problem.reason);
+        return kExitFile;
     }
-    devices_ = std::make_unique<CompositeBus>(buses);
-    bus_ = devices_.get();
-    if (!options_.traceFile.isEmpty()) {
-        auto trace = std::make_shared<ReportTrace>(options_.traceFile,
-                                                   std::make_unique<PasswordTraceRedaction>());
-        if (!trace->isOpen()) {
-            error(options_.traceFile,
-                  QStringLiteral("cannot open the trace file: ") + trace->errorString());
-            return kExitFile;
-        }
-        tracing_ = std::make_unique<TracingBus>(*devices_, trace);
-        bus_ = tracing_.get();
-    }
-    return kExitDone;
+    return kExitFile;
 }
 
 std::unique_ptr<ModuleSession> CliRun::sessionWith(const std::string &path) {
     frontend_.setDevice(QString::fromStdString(path));
+    currentDevice_ = QString::fromStdString(path);
     auto session = std::make_unique<ModuleSession>(*bus_, path, frontend_, options_.timeout);
     session->driver().setStopRequest(env_.stopSignal);
     current_ = session.get();
@@ -306,7 +329,24 @@ CliRun::Pick CliRun::pickModule() {
     if (options_.wait && options_.waitSeconds)
         message += QStringLiteral(" within %1 s").arg(*options_.waitSeconds);
     error({}, message);
+    noModuleHint();
     return {{}, kExitNoModule};
+}
+
+void CliRun::noModuleHint() {
+    // A pick that matched nothing: the modules that are there, so the right one can be named.
+    if (const std::vector<ModuleEntry> present = survey(true); !present.empty()) {
+        error({}, QStringLiteral("the modules attached:"));
+        for (const ModuleEntry &module : present)
+            env_.err(QStringLiteral("  ") + moduleLine(module) + QLatin1Char('\n'));
+        return;
+    }
+    QString hint = QStringLiteral("check that the module is plugged in and its USB cable");
+    if (!options_.wait)
+        hint += QStringLiteral("; --wait waits for a module to appear");
+    if (!options_.simulate)
+        hint += QStringLiteral("; --simulate tries without hardware");
+    error({}, hint);
 }
 
 // --- commands ---------------------------------------------------------------------------
@@ -364,6 +404,7 @@ int CliRun::list() {
                       : QStringLiteral("Cannot find TALVORN: no module is %1")
                             .arg(options_.serial ? QStringLiteral("of that serial number")
                                                  : QStringLiteral("at that path")));
+        noModuleHint();
         return kExitNoModule;
     }
     return kExitDone;
@@ -382,8 +423,33 @@ int CliRun::read() {
     if (const int exit = readConfig(*session, record, device, &identityReply, &macAddress))
         return exit;
 
+    const ConfigFields fields = ConfigToForm(record);
+    const IdentityReply identity = identityReply.value_or(IdentityReply{});
+    const std::uint32_t serial = identity.serialNumber;
+    const QString mac = MacAddressText(macAddress);
+    std::vector<JsonMember> members{
+        {QStringLiteral("device"), device},
+        {QStringLiteral("appware"), identity.appwareVersion},
+        {QStringLiteral("serial"), qint64(serial)},
+        {QStringLiteral("mac"), mac},
+    };
+    for (JsonMember &member : ConfigJsonMembers(fields))
+        members.push_back(std::move(member));
+
     if (!options_.outputFile.isEmpty()) {
-        const FileWriteResult written = WriteSettingsFile(options_.outputFile, record.bytes());
+        QByteArray saved;
+        if (OutputFormat(options_) == DataFormat::Json) {
+            saved = OrderedJson(members);
+        } else {
+            const SettingsFileBytes file = EncodeSettingsFile(record.bytes());
+            saved = QByteArray(reinterpret_cast<const char *>(file.data()), qsizetype(file.size()));
+        }
+        if (options_.outputFile == QLatin1String(kStandardStream)) {
+            // Standard output is the file: nothing else goes there.
+            env_.outBytes(saved);
+            return kExitDone;
+        }
+        const FileWriteResult written = WriteFileAtomically(options_.outputFile, saved);
         if (!written.ok) {
             error(options_.outputFile,
                   SettingsFileText::kCannotSave + QLatin1Char(' ') + written.reason);
@@ -391,19 +457,7 @@ int CliRun::read() {
         }
     }
 
-    const ConfigFields fields = ConfigToForm(record);
-    const IdentityReply identity = identityReply.value_or(IdentityReply{});
-    const std::uint32_t serial = identity.serialNumber;
-    const QString mac = MacAddressText(macAddress);
     if (options_.json) {
-        std::vector<JsonMember> members{
-            {QStringLiteral("device"), device},
-            {QStringLiteral("appware"), identity.appwareVersion},
-            {QStringLiteral("serial"), qint64(serial)},
-            {QStringLiteral("mac"), mac},
-        };
-        for (JsonMember &member : ConfigJsonMembers(fields))
-            members.push_back(std::move(member));
         env_.out(QString::fromUtf8(OrderedJson(members)));
         return kExitDone;
     }
@@ -425,64 +479,156 @@ int CliRun::read() {
     return kExitDone;
 }
 
-int CliRun::loadRecordSource(ServerConfig &record, ConfigFields &fields) {
-    SetConfigDefaults(record);
-    const QString &file = options_.inputFile;
-    if (file.isEmpty()) {
-        fields = ConfigToForm(record);
+int CliRun::readInput(const QString &name, qint64 limit, QByteArray &bytes) {
+    if (name == QLatin1String(kStandardStream)) {
+        bytes = env_.readIn ? env_.readIn(limit) : QByteArray();
         return kExitDone;
     }
-    if (file.endsWith(QLatin1String(".json"), Qt::CaseInsensitive)) {
-        QFile json(file);
-        if (!json.open(QIODevice::ReadOnly)) {
-            error(file, SettingsFileText::kErrorOpening + QLatin1Char(' ') + json.errorString());
-            return kExitFile;
-        }
-        if (json.size() > kMaxJsonFileSize) {
-            error(file,
-                  QStringLiteral("too large for a configuration (%1 bytes)").arg(json.size()));
-            return kExitFile;
-        }
-        QJsonParseError parseError;
-        const QJsonDocument document = QJsonDocument::fromJson(json.readAll(), &parseError);
-        if (parseError.error != QJsonParseError::NoError) {
-            error(file, QStringLiteral("not valid JSON: %1 at byte %2")
-                            .arg(parseError.errorString())
-                            .arg(parseError.offset));
-            return kExitFile;
-        }
-        if (!document.isObject()) {
-            error(file, QStringLiteral("not a JSON object as 'read --json' prints it"));
-            return kExitFile;
-        }
-        fields = ConfigToForm(record);
-        if (const QString problem = ApplyConfigJson(fields, document.object());
-            !problem.isEmpty()) {
-            error(file, problem);
-            return kExitFile;
-        }
-        return kExitDone;
-    }
-    switch (ReadSettingsFile(file, record.bytes())) {
-    case SettingsFileLoad::Loaded:
-        fields = ConfigToForm(record);
-        return kExitDone;
-    case SettingsFileLoad::WrongTag:
-        error(file, SettingsFileText::kIncompatible);
+    if (const QString problem = FileReadProblem(name); !problem.isEmpty()) {
+        error(name, SettingsFileText::kErrorOpening + QLatin1Char(' ') + problem);
         return kExitFile;
-    case SettingsFileLoad::LaterFormat:
-        error(file, SettingsFileText::kLaterFormat);
-        return kExitFile;
-    case SettingsFileLoad::CannotRead:
-        break;
     }
-    error(file, SettingsFileText::kErrorOpening);
+    QFile file(name);
+    if (file.open(QIODevice::ReadOnly)) {
+        bytes = file.read(limit);
+        if (file.error() == QFileDevice::NoError)
+            return kExitDone;
+    }
+    error(name, SettingsFileText::kErrorOpening + QLatin1Char(' ') + file.errorString());
     return kExitFile;
 }
 
-int CliRun::applySettingsAndCheck(ConfigFields &fields) {
+// JSON by its first character other than blanks (a byte-order mark passed over); the data
+// file begins with its format version, a small number, never '{' or '['.
+bool looksLikeJson(const QByteArray &bytes) {
+    QByteArrayView text(bytes);
+    if (text.startsWith("\xEF\xBB\xBF"))
+        text = text.sliced(3);
+    for (const char c : text) {
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n')
+            continue;
+        return c == '{' || c == '[';
+    }
+    return false;
+}
+
+int CliRun::loadRecordSource(RecordSource &source) {
+    const QString &file = options_.inputFile;
+    const QString subject =
+        file == QLatin1String(kStandardStream) ? QStringLiteral("standard input") : file;
+    if (!file.isEmpty()) {
+        QByteArray bytes;
+        if (const int exit = readInput(file, kMaxJsonFileSize + 1, bytes))
+            return exit;
+        if (looksLikeJson(bytes)) {
+            source.kind = RecordSource::Kind::Json;
+            if (bytes.startsWith("\xEF\xBB\xBF")) // a byte-order mark the parser refuses
+                bytes.remove(0, 3);
+            if (bytes.size() > kMaxJsonFileSize) {
+                error(subject, QStringLiteral("too large for a configuration (over %1 bytes)")
+                                   .arg(kMaxJsonFileSize));
+                return kExitFile;
+            }
+            QJsonParseError parseError;
+            const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+            if (parseError.error != QJsonParseError::NoError) {
+                error(subject, QStringLiteral("not valid JSON: %1 at byte %2")
+                                   .arg(parseError.errorString())
+                                   .arg(parseError.offset));
+                return kExitFile;
+            }
+            if (!document.isObject()) {
+                error(subject, QStringLiteral("not a JSON object as 'read --json' prints it"));
+                return kExitFile;
+            }
+            source.json = document.object();
+            // Every key is understood now, before the module is touched.
+            ConfigFields scratch;
+            if (const QString problem = ApplyConfigJson(scratch, source.json); !problem.isEmpty()) {
+                error(subject, problem);
+                return kExitFile;
+            }
+        } else {
+            source.kind = RecordSource::Kind::Dat;
+            SetConfigDefaults(source.record);
+            std::size_t recordBytes = 0;
+            switch (LoadSettingsBytes(bytes, source.record.bytes(), &recordBytes)) {
+            case SettingsFileLoad::Loaded:
+                break;
+            case SettingsFileLoad::WrongTag:
+            case SettingsFileLoad::CannotRead:
+                error(subject, SettingsFileText::kIncompatible);
+                return kExitFile;
+            case SettingsFileLoad::LaterFormat:
+                error(subject, SettingsFileText::kLaterFormat);
+                return kExitFile;
+            }
+            // The bytes a short file lacks would go out as the defaults: refused.
+            if (recordBytes < SettingsFileLayout::kRecordSize) {
+                error(subject, IncompleteRecordText(recordBytes) + QStringLiteral("; refused"));
+                return kExitFile;
+            }
+        }
+    }
+    if (!options_.planFile.isEmpty()) {
+        PlanReadResult read;
+        if (options_.planFile == QLatin1String(kStandardStream)) {
+            const QByteArray bytes = env_.readIn ? env_.readIn(kMaxPlanSize + 1) : QByteArray();
+            read = bytes.size() > kMaxPlanSize
+                       ? PlanReadResult{{}, QStringLiteral("larger than %1 bytes: not a plan")
+                                                .arg(kMaxPlanSize)}
+                       : ParseProvisioningPlan(bytes);
+        } else {
+            read = ReadProvisioningPlan(options_.planFile);
+        }
+        if (!read.ok()) {
+            error(options_.planFile == QLatin1String(kStandardStream)
+                      ? QStringLiteral("standard input")
+                      : options_.planFile,
+                  read.error);
+            return kExitFile;
+        }
+        source.plan = std::move(read.plan);
+    }
+    return kExitDone;
+}
+
+bool CliRun::needsIdentity(const RecordSource &source) const {
+    if (source.plan)
+        return true;
+    for (const QString &setting : options_.settings)
+        if (setting.contains(QLatin1String("{serial}")))
+            return true;
+    return false;
+}
+
+int CliRun::composeFields(const RecordSource &source, const ServerConfig &base,
+                          std::optional<std::uint32_t> serial, ConfigFields &fields) {
+    fields = ConfigToForm(base);
+    if (source.kind == RecordSource::Kind::Json)
+        ApplyConfigJson(fields, source.json); // its keys were checked when it was read
+    if (source.plan && serial) {
+        const std::optional<QStringList> row = PlanSettingsFor(*source.plan, *serial);
+        if (!row) {
+            error(currentDevice_,
+                  QStringLiteral("the plan %1 has no row for serial number %2; nothing was "
+                                 "written")
+                      .arg(options_.planFile == QLatin1String(kStandardStream)
+                               ? QStringLiteral("on standard input")
+                               : options_.planFile,
+                           QString::number(*serial)));
+            return kExitRefused;
+        }
+        for (const QString &setting : *row)
+            if (const QString problem = ApplyFieldSetting(fields, setting); !problem.isEmpty()) {
+                error(options_.planFile, problem);
+                return kExitFile;
+            }
+    }
     for (const QString &setting : options_.settings) {
-        if (const QString problem = ApplyFieldSetting(fields, setting); !problem.isEmpty()) {
+        // Before the module is known its serial number stands as 0, the shortest.
+        const QString applied = SubstituteSerial(setting, serial.value_or(0));
+        if (const QString problem = ApplyFieldSetting(fields, applied); !problem.isEmpty()) {
             error({}, problem);
             return kExitUsage;
         }
@@ -490,22 +636,58 @@ int CliRun::applySettingsAndCheck(ConfigFields &fields) {
     const QStringList problems = CheckFieldsForWrite(fields);
     if (problems.isEmpty())
         return kExitDone;
-    // The window's lines, then its box; nothing has been sent.
+    // The window's lines, then its box; nothing has been written.
     for (const QString &problem : problems)
         error({}, problem);
     error({}, QStringLiteral("There are errors"));
     return kExitUsage;
 }
 
-int CliRun::write() {
-    // Everything that can be checked is checked before the module is touched. Without a
-    // file the checks run on the defaults first (a bad value is bad whatever the module
-    // holds) and again once the module's configuration is in.
-    ServerConfig record;
+int CliRun::checkBeforeModule(const RecordSource &source) {
+    ServerConfig defaults;
+    SetConfigDefaults(defaults);
     ConfigFields fields;
-    if (const int exit = loadRecordSource(record, fields))
+    return composeFields(source, source.kind == RecordSource::Kind::Dat ? source.record : defaults,
+                         std::nullopt, fields);
+}
+
+int CliRun::prepareRecord(ModuleSession &session, const RecordSource &source, Prepared &prepared) {
+    const QString &device = currentDevice_;
+    std::optional<IdentityReply> identity;
+    // The module's own values are the base of a JSON file's and --set's fields, and what
+    // diff compares with.
+    const bool readModule =
+        options_.command == Command::Diff || source.kind != RecordSource::Kind::Dat;
+    if (readModule) {
+        SetConfigDefaults(prepared.module);
+        if (const int exit = readConfig(session, prepared.module, device, &identity))
+            return exit;
+    } else if (needsIdentity(source)) {
+        const auto identify = std::make_shared<IdentityConversation>();
+        if (const int exit = outcome(session.run(identify), device))
+            return exit;
+        identity = identify->identity();
+    }
+    if (identity)
+        prepared.serial = identity->serialNumber;
+    const ServerConfig &base =
+        source.kind == RecordSource::Kind::Dat ? source.record : prepared.module;
+    if (const int exit = composeFields(source, base, prepared.serial, prepared.fields))
         return exit;
-    if (const int exit = applySettingsAndCheck(fields))
+    prepared.record = base;
+    // Cannot throw: every address text has passed the same parse.
+    FormToConfig(prepared.fields, prepared.record);
+    return kExitDone;
+}
+
+int CliRun::write() {
+    // Everything that can be checked is checked before the module is touched: the files,
+    // and the fields on the file's record or the defaults (a bad value is bad whatever the
+    // module holds). They are checked again once the module's values are in.
+    RecordSource source;
+    if (const int exit = loadRecordSource(source))
+        return exit;
+    if (const int exit = checkBeforeModule(source))
         return exit;
 
     const Pick pick = pickModule();
@@ -513,41 +695,95 @@ int CliRun::write() {
         return pick.exit;
     const QString device = QString::fromStdString(pick.path);
     const auto session = sessionWith(pick.path);
-    if (options_.inputFile.isEmpty()) {
-        if (const int exit = readConfig(*session, record, device))
-            return exit;
-        fields = ConfigToForm(record);
-        if (const int exit = applySettingsAndCheck(fields))
-            return exit;
-    }
-    // Cannot throw: every address text has passed the same parse.
-    FormToConfig(fields, record);
+    Prepared prepared;
+    if (const int exit = prepareRecord(*session, source, prepared))
+        return exit;
+    const ServerConfig &record = prepared.record;
     const auto write = std::make_shared<ConfigWriteConversation>(record);
     if (const int exit = outcome(session->run(write), device))
         return exit;
     const std::uint32_t serial = write->identity().value_or(IdentityReply{}).serialNumber;
-    say(QStringLiteral("Wrote the configuration to %1 (serial number %2)")
-            .arg(device, QString::number(serial)));
-    if (!options_.verify)
+    std::vector<JsonMember> members{
+        {QStringLiteral("device"), device},
+        {QStringLiteral("serial"), qint64(serial)},
+    };
+    for (JsonMember &member : ConfigJsonMembers(prepared.fields))
+        members.push_back(std::move(member));
+    if (!options_.json)
+        say(QStringLiteral("Wrote the configuration to %1 (serial number %2)")
+                .arg(device, QString::number(serial)));
+    if (!options_.verify) {
+        if (options_.json)
+            env_.out(QString::fromUtf8(OrderedJson(members)));
         return kExitDone;
+    }
 
     ServerConfig readBack = record;
     if (const int exit = readConfig(*session, readBack, device))
         return exit;
     const auto wanted = ConfigFieldTexts(ConfigToForm(record));
     const auto found = ConfigFieldTexts(ConfigToForm(readBack));
-    int differences = 0;
+    QJsonArray differences;
     for (std::size_t i = 0; i < wanted.size(); ++i) {
         if (wanted[i].second == found[i].second)
             continue;
-        ++differences;
+        differences.append(QJsonObject{{QStringLiteral("field"), wanted[i].first},
+                                       {QStringLiteral("written"), wanted[i].second},
+                                       {QStringLiteral("read"), found[i].second}});
         error(device, QStringLiteral("verify: %1 reads back as '%2', written '%3'")
                           .arg(wanted[i].first, found[i].second, wanted[i].second));
     }
-    if (differences)
+    if (options_.json) {
+        members.push_back({QStringLiteral("verified"), differences.isEmpty()});
+        if (!differences.isEmpty())
+            members.push_back({QStringLiteral("differences"), differences});
+        env_.out(QString::fromUtf8(OrderedJson(members)));
+    }
+    if (!differences.isEmpty())
         return kExitRefused;
-    say(QStringLiteral("Verified: every field reads back as written"));
+    if (!options_.json)
+        say(QStringLiteral("Verified: every field reads back as written"));
     return kExitDone;
+}
+
+int CliRun::diff() {
+    RecordSource source;
+    if (const int exit = loadRecordSource(source))
+        return exit;
+    if (const int exit = checkBeforeModule(source))
+        return exit;
+    const Pick pick = pickModule();
+    if (pick.exit != kExitDone)
+        return pick.exit;
+    const QString device = QString::fromStdString(pick.path);
+    const auto session = sessionWith(pick.path);
+    Prepared prepared;
+    if (const int exit = prepareRecord(*session, source, prepared))
+        return exit;
+    const auto now = ConfigFieldTexts(ConfigToForm(prepared.module));
+    const auto then = ConfigFieldTexts(prepared.fields);
+    QJsonArray changes;
+    QString text;
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        if (now[i].second == then[i].second)
+            continue;
+        changes.append(QJsonObject{{QStringLiteral("field"), now[i].first},
+                                   {QStringLiteral("module"), now[i].second},
+                                   {QStringLiteral("new"), then[i].second}});
+        text += QStringLiteral("%1: %2 -> %3\n").arg(now[i].first, now[i].second, then[i].second);
+    }
+    if (options_.json) {
+        env_.out(QString::fromUtf8(OrderedJson({
+            {QStringLiteral("device"), device},
+            {QStringLiteral("serial"), prepared.serial ? QJsonValue(qint64(*prepared.serial))
+                                                       : QJsonValue()},
+            {QStringLiteral("differs"), !changes.isEmpty()},
+            {QStringLiteral("changes"), changes},
+        })));
+    } else {
+        env_.out(text);
+    }
+    return changes.isEmpty() ? kExitDone : kExitDiffers;
 }
 
 int CliRun::time() {
@@ -572,36 +808,29 @@ int CliRun::time() {
         return kExitRefused;
     }
     const ModuleTime &moduleTime = *clock->moduleTime();
-    env_.out(QDateTime(moduleTime.date, moduleTime.time).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
-             QLatin1Char('\n'));
+    const QString shown =
+        QDateTime(moduleTime.date, moduleTime.time).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (options_.json) {
+        env_.out(QString::fromUtf8(OrderedJson({
+            {QStringLiteral("device"), device},
+            {QStringLiteral("serial"),
+             qint64(clock->identity().value_or(IdentityReply{}).serialNumber)},
+            {QStringLiteral("set"), options_.command == Command::TimeSet},
+            {QStringLiteral("time"), shown},
+        })));
+        return kExitDone;
+    }
+    env_.out(shown + QLatin1Char('\n'));
     return kExitDone;
 }
 
 int CliRun::download() {
     // The image is built, loaded and checked whole before any module is touched.
     WebImage image;
-    QString source = options_.imageFile;
-    if (!options_.folder.isEmpty()) {
-        source = options_.folder;
-        // A folder of this run's own: the system's temporary folder is shared.
-        QTemporaryDir work(env_.tempFolder + QStringLiteral("talvorn-cli-XXXXXX"));
-        if (!work.isValid()) {
-            error(env_.tempFolder,
-                  QStringLiteral("cannot make a working folder: ") + work.errorString());
-            return kExitFile;
-        }
-        const QString tempFolder = work.path() + QLatin1Char('/');
-        ProcessStarter &starter =
-            env_.processStarter ? *env_.processStarter : systemProcessStarter();
-        if (!BuildWebImage({options_.folder, env_.programFolder, tempFolder}, starter, frontend_) ||
-            !LoadWebImage(ImageFileName(tempFolder), image, frontend_)) {
-            error(source, frontend_.lastError());
-            return kExitFile;
-        }
-    } else if (!LoadWebImage(options_.imageFile, image, frontend_)) {
-        error(source, frontend_.lastError());
-        return kExitFile;
-    }
+    const QString source = options_.folder.isEmpty() ? options_.imageFile : options_.folder;
+    if (const int exit = options_.folder.isEmpty() ? LoadImageFile(options_.imageFile, env_, image)
+                                                   : BuildFolderImage(options_.folder, env_, image))
+        return exit;
 
     const Pick pick = pickModule();
     if (pick.exit != kExitDone)
@@ -623,6 +852,16 @@ int CliRun::download() {
     if (const int exit = outcome(result, device))
         return exit;
     const std::uint32_t serial = download->identity().value_or(IdentityReply{}).serialNumber;
+    if (options_.json) {
+        env_.out(QString::fromUtf8(OrderedJson({
+            {QStringLiteral("device"), device},
+            {QStringLiteral("serial"), qint64(serial)},
+            {options_.folder.isEmpty() ? QStringLiteral("image") : QStringLiteral("folder"),
+             source},
+            {QStringLiteral("size"), size},
+        })));
+        return kExitDone;
+    }
     say(QStringLiteral("Downloaded %1 bytes to %2 (serial number %3)")
             .arg(size)
             .arg(device, QString::number(serial)));
@@ -630,8 +869,24 @@ int CliRun::download() {
 }
 
 int CliRun::run() {
+    // No module, so no bus: the image commands run on their own.
+    if (options_.command == Command::Pack)
+        return PackCommand(options_, env_);
+    if (options_.command == Command::ImageList)
+        return ImageListCommand(options_, env_);
     if (const int exit = setUpBus())
         return exit;
+    const int exit = runOnBus();
+    // The simulated module remembers what this command left on it, failures included.
+    if (const QString reason = stack_->saveSimulatedState(); !reason.isEmpty()) {
+        error(options_.simulateStateFile,
+              QStringLiteral("cannot save the simulated module's state: ") + reason);
+        return exit == kExitDone ? kExitFile : exit;
+    }
+    return exit;
+}
+
+int CliRun::runOnBus() {
     switch (options_.command) {
     case Command::List:
         return list();
@@ -644,6 +899,10 @@ int CliRun::run() {
         return time();
     case Command::Download:
         return download();
+    case Command::Diff:
+        return diff();
+    case Command::Pack:
+    case Command::ImageList:
     case Command::Help:
     case Command::None:
         break;

@@ -25,6 +25,9 @@ struct CliEnvironment {
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
     ProcessStarter *processStarter = nullptr;    // none: the system's
     std::function<void(const QString &)> out;    // standard output
+    std::function<void(const QByteArray &)> outBytes; // standard output, bytes as they are
+    // Standard input ("-" for write and --plan): at most `limit` bytes, up to its end.
+    std::function<QByteArray(qint64 limit)> readIn;
     std::function<void(const QString &)> err;    // standard error
     bool errIsTerminal = false;                  // a progress bar only on a terminal
     std::chrono::milliseconds pollInterval{200}; // how often --wait looks for a module

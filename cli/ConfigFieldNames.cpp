@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 
 #include <array>
+#include <cmath>
 
 namespace talvorn::cli {
 namespace {
@@ -215,8 +216,9 @@ QString ApplyConfigJson(ConfigFields &fields, const QJsonObject &object) {
             break;
         case Kind::Port: {
             const double number = value.toDouble(-1);
-            if (!value.isDouble() || number != double(qint64(number)) || number < INT32_MIN ||
-                number > INT32_MAX)
+            // The range first: converting a number beyond it (8E80) to an integer is undefined.
+            if (!value.isDouble() || !(number >= INT32_MIN && number <= INT32_MAX) ||
+                number != std::trunc(number))
                 return QStringLiteral("http-port must be a whole number");
             fields.httpPort = static_cast<int>(number);
             break;

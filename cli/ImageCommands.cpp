@@ -6,6 +6,7 @@
 #include "webimage/WebImage.h"
 #include "webimage/WebImageBuild.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -75,7 +76,21 @@ bool saveImage(const QString &fileName, const WebImage &image, QString &reason) 
 
 } // namespace
 
-int PackCommand(const Options &options, CliEnvironment &environment) {
+QString FileReadProblem(const QString &fileName) {
+    const QFileInfo info(fileName);
+    if (!info.exists())
+        return QStringLiteral("No such file or directory");
+    if (info.isDir())
+        return QStringLiteral("is a folder");
+    if (!info.isFile())
+        return QStringLiteral("is not a plain file");
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return file.errorString();
+    return {};
+}
+
+int BuildFolderImage(const QString &folder, CliEnvironment &environment, WebImage &image) {
     // A folder of this run's own for the packer: the system's temporary folder is shared.
     QTemporaryDir work(environment.tempFolder + QStringLiteral("talvorn-cli-XXXXXX"));
     if (!work.isValid()) {
@@ -87,16 +102,37 @@ int PackCommand(const Options &options, CliEnvironment &environment) {
     ProcessStarter &starter =
         environment.processStarter ? *environment.processStarter : systemProcessStarter();
     PackFrontend frontend;
+    const WebImageBuildResult built =
+        BuildWebImage({folder, environment.programFolder, tempFolder}, starter, frontend);
+    if (built && LoadWebImage(ImageFileName(tempFolder), image, frontend))
+        return kExitDone;
+    QString message = frontend.errors.value(0);
+    if (built.failure == WebImageBuildFailure::FolderMissing && QFileInfo(folder).isFile())
+        message += QStringLiteral(": it is a file; to download a packed image give --image %1")
+                       .arg(folder);
+    else if (built && !frontend.log.isEmpty())
+        // The packer failed and wrote no image: its own reason, not "Cannot open file".
+        message = frontend.log.join(QStringLiteral(": "));
+    error(environment, folder, message);
+    return kExitFile;
+}
+
+int LoadImageFile(const QString &fileName, CliEnvironment &environment, WebImage &image) {
+    PackFrontend frontend;
+    if (LoadWebImage(fileName, image, frontend))
+        return kExitDone;
+    QString message = frontend.errors.value(0);
+    if (const QString problem = FileReadProblem(fileName); !problem.isEmpty())
+        message += QStringLiteral(": ") + problem;
+    error(environment, fileName, message);
+    return kExitFile;
+}
+
+int PackCommand(const Options &options, CliEnvironment &environment) {
     WebImage image;
-    // The same two steps as download FOLDER, so the file is the image download would send.
-    if (!BuildWebImage({options.folder, environment.programFolder, tempFolder}, starter,
-                       frontend) ||
-        !LoadWebImage(ImageFileName(tempFolder), image, frontend)) {
-        error(environment, options.folder, frontend.errors.value(0));
-        for (const QString &line : frontend.log)
-            environment.err(QStringLiteral("talvorn-cli: ") + line + QLatin1Char('\n'));
-        return kExitFile;
-    }
+    // The same steps as download FOLDER, so the file is the image download would send.
+    if (const int exit = BuildFolderImage(options.folder, environment, image))
+        return exit;
     QString reason;
     if (!saveImage(options.outputFile, image, reason)) {
         error(environment, options.outputFile, QStringLiteral("cannot save the image: ") + reason);

@@ -3,7 +3,25 @@
 #include "cli/CliOptions.h"
 #include "cli/CliRunner.h"
 
+namespace talvorn {
+struct WebImage;
+}
+
 namespace talvorn::cli {
+
+// Packs FOLDER with the bundled packer into `image`, with every check download and pack
+// share, in a working folder of this run's own. On failure the reason is on standard error
+// (the packer's own words when it failed; a plain file named as a folder gets a pointer to
+// --image) and the exit status is returned; kExitDone on success.
+int BuildFolderImage(const QString &folder, CliEnvironment &environment, WebImage &image);
+
+// Loads a packed image FILE as download --image does; on failure the reason, with the
+// system's words for a file that cannot be opened, is on standard error.
+int LoadImageFile(const QString &fileName, CliEnvironment &environment, WebImage &image);
+
+// Why a file cannot be read, in the system's words ("No such file or directory"), or
+// empty when it can.
+QString FileReadProblem(const QString &fileName);
 
 // pack FOLDER -o FILE: builds the image exactly as download FOLDER does (the same packer in
 // the program folder, the same checks of the folder and of the image) and saves it to FILE

@@ -8,6 +8,9 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <algorithm>
+#include <unordered_map>
+
 namespace talvorn::cli {
 namespace {
 
@@ -157,6 +160,7 @@ PlanReadResult ParseProvisioningPlan(const QByteArray &bytes) {
     if (serialColumn < 0)
         return {{}, lineError(header.line, QStringLiteral("no 'serial' column"))};
     result.plan.columns = header.cells;
+    std::unordered_map<std::uint32_t, int> lineOfSerial;
 
     for (std::size_t r = 1; r < records->size(); ++r) {
         const Record &record = (*records)[r];
@@ -174,12 +178,13 @@ PlanReadResult ParseProvisioningPlan(const QByteArray &bytes) {
             return {{}, lineError(record.line,
                                   QStringLiteral("'%1' is not a serial number").arg(serialText))};
         row.serial = *serial;
-        for (const ProvisioningPlan::Row &earlier : result.plan.rows)
-            if (earlier.serial == row.serial)
-                return {{}, lineError(record.line, QStringLiteral("serial number %1 has a row on "
-                                                                  "line %2 already")
-                                                       .arg(row.serial)
-                                                       .arg(earlier.line))};
+        // Looked up, not searched: a plan near the size limit holds some 500000 rows.
+        if (const auto [earlier, added] = lineOfSerial.try_emplace(row.serial, record.line);
+            !added)
+            return {{}, lineError(record.line, QStringLiteral("serial number %1 has a row on "
+                                                              "line %2 already")
+                                                   .arg(row.serial)
+                                                   .arg(earlier->second))};
         // Each cell is tried on a scratch record, so a bad value is found now, with its line.
         ConfigFields scratch;
         for (qsizetype c = 0; c < record.cells.size(); ++c) {
@@ -197,7 +202,15 @@ PlanReadResult ParseProvisioningPlan(const QByteArray &bytes) {
 }
 
 PlanReadResult ReadProvisioningPlan(QIODevice &device) {
-    const QByteArray bytes = device.read(kMaxPlanSize + 1);
+    // In pieces: one read of the limit would allocate and clear 4 MB for a plan of a few lines.
+    QByteArray bytes;
+    while (bytes.size() <= kMaxPlanSize) {
+        const QByteArray piece =
+            device.read(std::min<qint64>(64 * 1024, kMaxPlanSize + 1 - bytes.size()));
+        if (piece.isEmpty())
+            break;
+        bytes += piece;
+    }
     if (bytes.size() > kMaxPlanSize)
         return {{}, QStringLiteral("larger than %1 bytes: not a plan").arg(kMaxPlanSize)};
     if (const auto *file = qobject_cast<QFileDevice *>(&device);

@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 
 #include <atomic>
 #include <csignal>
@@ -47,6 +48,24 @@ int main(int argc, char *argv[]) {
         environment.tempFolder += QDir::separator();
     environment.out = [](const QString &text) { writeTo(stdout, text); };
     environment.err = [](const QString &text) { writeTo(stderr, text); };
+    environment.outBytes = [](const QByteArray &bytes) {
+        std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout);
+        std::fflush(stdout);
+    };
+    environment.readIn = [](qint64 limit) {
+        QFile in;
+        QByteArray bytes;
+        if (!in.open(stdin, QIODevice::ReadOnly))
+            return bytes;
+        // A pipe gives its bytes in pieces: read on to its end or the limit.
+        while (bytes.size() < limit) {
+            const QByteArray piece = in.read(limit - bytes.size());
+            if (piece.isEmpty())
+                break;
+            bytes += piece;
+        }
+        return bytes;
+    };
     environment.errIsTerminal = isatty(fileno(stderr)) == 1;
     static_assert(std::atomic<int>::is_always_lock_free);
     environment.stopSignal = &stopSignal;

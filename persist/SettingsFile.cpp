@@ -18,6 +18,13 @@ SettingsFileLoad ReadSettingsFile(const QString &path, SettingsRecordBytes &reco
     if (file.error() != QFileDevice::NoError)
         return SettingsFileLoad::CannotRead;
 
+    return LoadSettingsBytes(bytes, record, recordBytes);
+}
+
+SettingsFileLoad LoadSettingsBytes(QByteArrayView whole, SettingsRecordBytes &record,
+                                   std::size_t *recordBytes) {
+    const QByteArrayView bytes =
+        whole.first(std::min<qsizetype>(whole.size(), qsizetype(SettingsFileLayout::kFileSize)));
     if (recordBytes) {
         const auto size = static_cast<std::size_t>(bytes.size());
         *recordBytes = size > SettingsFileLayout::kRecord

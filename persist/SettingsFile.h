@@ -3,6 +3,7 @@
 #include "base/AtomicFileWrite.h"
 #include "persist/SettingsFileCodec.h"
 
+#include <QByteArrayView>
 #include <QString>
 
 namespace talvorn {
@@ -38,6 +39,11 @@ enum class SettingsFileLoad { Loaded, CannotRead, WrongTag, LaterFormat };
 // than kRecordSize for a short file, whose missing bytes leave the record's own.
 SettingsFileLoad ReadSettingsFile(const QString &path, SettingsRecordBytes &record,
                                   std::size_t *recordBytes = nullptr);
+
+// The same rules on a data file's bytes already read (standard input, say); only the first
+// kFileSize bytes count.
+SettingsFileLoad LoadSettingsBytes(QByteArrayView bytes, SettingsRecordBytes &record,
+                                   std::size_t *recordBytes = nullptr);
 
 // Writes the 168-byte data file atomically: an existing file survives a failed write.
 FileWriteResult WriteSettingsFile(const QString &path, const SettingsRecordBytes &record);

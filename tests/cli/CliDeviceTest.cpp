@@ -4,6 +4,8 @@
 
 #include <QTimer>
 
+#include <functional>
+
 using namespace talvorn;
 using namespace talvorn::test;
 
@@ -64,15 +66,52 @@ TEST(CliDevices, SerialOrDevicePicksTheModule) {
     }
 }
 
-TEST(CliDevices, APickThatMatchesNothingIsExitTwo) {
-    CliHarness h;
-    CliResult result = h.run({"--serial", "1", "read"});
-    EXPECT_EQ(result.exit, 2);
-    EXPECT_EQ(result.err, "talvorn-cli: Cannot find TALVORN with serial number 1\n");
-    result = h.run({"--device", "sim:nope", "read"});
-    EXPECT_EQ(result.exit, 2);
-    EXPECT_EQ(result.err, "talvorn-cli: Cannot find TALVORN at sim:nope\n");
-    EXPECT_TRUE(onlyStartReports(*h.module));
+TEST(CliDevices, NoModuleFoundSaysWhatToDoNext) {
+    const QString attached =
+        "talvorn-cli: the modules attached:\n"
+        "  sim:talvorn-0  0003  running       74565       Web Server 1.0 (simulated)\n";
+    struct Case {
+        QStringList arguments;
+        std::function<void(CliHarness &)> setUp;
+        QString err;
+    };
+    const Case cases[] = {
+        {{"--serial", "1", "read"},
+         {},
+         "talvorn-cli: Cannot find TALVORN with serial number 1\n" + attached},
+        {{"--device", "sim:nope", "write", "--set", "ip=1.2.3.4"},
+         {},
+         "talvorn-cli: Cannot find TALVORN at sim:nope\n" + attached},
+        {{"read"},
+         [](CliHarness &h) { h.bus.clear(); },
+         "talvorn-cli: Cannot find TALVORN\n"
+         "talvorn-cli: check that the module is plugged in and its USB cable; --wait waits for "
+         "a module to appear; --simulate tries without hardware\n"},
+        {{"-q", "--wait=0.2", "read"},
+         [](CliHarness &h) { h.bus.clear(); },
+         "talvorn-cli: Cannot find TALVORN within 0.2 s\n"
+         "talvorn-cli: check that the module is plugged in and its USB cable; --simulate tries "
+         "without hardware\n"},
+        // Present but not to be opened: the permission diagnosis, also when picked by serial.
+        {{"--serial", "1", "read"},
+         [](CliHarness &h) {
+             h.bus.clear();
+             h.bus.addDevice(
+                 {{SimulatedBus::hardwareId(3)}, "sim:locked", nullptr, "Permission denied"});
+         },
+         "Check the device permissions"},
+    };
+    for (const Case &c : cases) {
+        CliHarness h;
+        if (c.setUp)
+            c.setUp(h);
+        const CliResult result = h.run(c.arguments);
+        const std::string label = c.arguments.join(' ').toStdString();
+        EXPECT_EQ(result.exit, 2) << label << "\n" << result;
+        EXPECT_TRUE(result.err == c.err || (!c.err.endsWith('\n') && result.err.contains(c.err)))
+            << label << "\n" << result;
+        EXPECT_TRUE(onlyStartReports(*h.module)) << label;
+    }
 }
 
 TEST(CliDevices, AModuleThatStopsAnsweringEndsWithExitFiveWithinTheTimeout) {
@@ -140,7 +179,7 @@ TEST(CliDevices, WaitGivesUpAfterItsSeconds) {
     h.bus.clear();
     const CliResult result = h.run({"-q", "--wait=0.2", "read"});
     EXPECT_EQ(result.exit, 2);
-    EXPECT_EQ(result.err, "talvorn-cli: Cannot find TALVORN within 0.2 s\n");
+    EXPECT_TRUE(result.err.startsWith("talvorn-cli: Cannot find TALVORN within 0.2 s\n")) << result;
     EXPECT_GE(result.elapsedMs, 150);
 }
 

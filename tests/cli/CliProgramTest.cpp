@@ -120,6 +120,11 @@ TEST(CliProgram, ReadmeProvisioningExampleRunsAsWritten) {
     scriptFile.write(match.captured(1).toUtf8());
     scriptFile.close();
     ASSERT_EQ(runProgram({"--simulate", "read", "-o", "lab.dat"}, work.path()).exit, 0);
+    // The plan the README's lines make: a row for the simulated module's serial number.
+    QFile plan(work.filePath("lab.csv"));
+    ASSERT_TRUE(plan.open(QIODevice::WriteOnly));
+    plan.write("serial,ip,device-name\n74565,192.168.0.21,lab-{serial}\n");
+    plan.close();
     ASSERT_TRUE(QDir(work.path()).mkdir("site"));
     QFile page(work.filePath("site/index.htm"));
     ASSERT_TRUE(page.open(QIODevice::WriteOnly));

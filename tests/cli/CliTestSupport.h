@@ -22,6 +22,7 @@ struct CliResult {
     int exit = -1;
     QString out;
     QString err;
+    QByteArray outBytes; // what went to standard output as bytes (read -o -)
     qint64 elapsedMs = 0;
 };
 
@@ -42,6 +43,7 @@ class CliHarness {
     cli::CliEnvironment env;
     QDateTime fixedNow{QDate(2012, 6, 5), QTime(10, 20, 30, 999)};
     bool errIsTerminal = false;
+    QByteArray in; // standard input
 
     // One running module at sim:talvorn-0 with the factory configuration.
     CliHarness() : module(bus.addModule(3, "sim:talvorn-0")) {
@@ -57,6 +59,8 @@ class CliHarness {
         CliResult result;
         env.out = [&result](const QString &text) { result.out += text; };
         env.err = [&result](const QString &text) { result.err += text; };
+        env.outBytes = [&result](const QByteArray &bytes) { result.outBytes += bytes; };
+        env.readIn = [this](qint64 limit) { return in.left(limit); };
         env.errIsTerminal = errIsTerminal;
         QElapsedTimer timer;
         timer.start();

@@ -19,12 +19,6 @@ std::map<QString, QString> readFields(const CliResult &result) {
     return fields;
 }
 
-const char kSharedJson[] =
-    R"({"ip": "10.1.2.3", "gateway": "10.1.2.1", "submask": "255.255.0.0",
-        "device-name": "Lab-3", "ethernet-name": "LAB3", "http-port": 8080,
-        "user-name": "Ann", "password": "Secret1", "dhcp": false,
-        "protected-password": true, "all-password": false})";
-
 ConfigFields fieldsOfDat(const QString &path) {
     ServerConfig record;
     SetConfigDefaults(record);
@@ -35,17 +29,13 @@ ConfigFields fieldsOfDat(const QString &path) {
 } // namespace
 
 // The bytes equal the window's for the same record and image: both are checked against
-// the same tables (see SharedTranscriptWindowTest).
+// the same tables (see SharedTranscriptWindowTest). A JSON file reads the module first, so
+// its fields can keep the module's values: see CliWriteSources.
 TEST(CliWrite, SendsTheWindowsReportsForTheSameRecord) {
-    for (const char *format : {"dat", "json"}) {
-        CliHarness h;
-        const QString file = QString::fromLatin1(format) == QLatin1String("dat")
-                                 ? h.writeDat("shared.dat", sharedWriteFields())
-                                 : h.writeText("shared.json", kSharedJson);
-        const CliResult result = h.run({"write", file});
-        ASSERT_EQ(result.exit, 0) << format << "\n" << result;
-        EXPECT_EQ(hexOf(h.module->reportsReceived()), hexOfTables(kSharedWriteReports)) << format;
-    }
+    CliHarness h;
+    const CliResult result = h.run({"write", h.writeDat("shared.dat", sharedWriteFields())});
+    ASSERT_EQ(result.exit, 0) << result;
+    EXPECT_EQ(hexOf(h.module->reportsReceived()), hexOfTables(kSharedWriteReports));
 }
 
 TEST(CliDownload, SendsTheWindowsReportsForTheSameImage) {
@@ -182,6 +172,9 @@ TEST(CliWrite, BadFilesAreRefusedBeforeAnythingIsSent) {
         {"list.json", "[]", "not a JSON object"},
         {"unknown.json", R"({"colour": "red"})", "unknown field 'colour'"},
         {"port.json", R"({"http-port": "80"})", "http-port must be a whole number"},
+        {"fraction.json", R"({"http-port": 80.5})", "http-port must be a whole number"},
+        {"beyond.json", R"({"http-port": 2147483648})", "http-port must be a whole number"},
+        {"huge.json", R"({"http-port": 8E80})", "http-port must be a whole number"},
         {"flag.json", R"({"dhcp": "yes"})", "dhcp must be true or false"},
         {"ip.json", R"({"ip": "1.2.3"})", "is not four numbers with dots"},
         {"tag.dat", QByteArray(168, 'x'), "Incompatible data file."},
@@ -199,7 +192,8 @@ TEST(CliWrite, BadFilesAreRefusedBeforeAnythingIsSent) {
     CliHarness h;
     const CliResult missing = h.run({"write", h.file("missing.dat")});
     EXPECT_EQ(missing.exit, 4);
-    EXPECT_TRUE(missing.err.contains("missing.dat: Error Opening File.")) << missing;
+    EXPECT_TRUE(missing.err.contains("missing.dat: Error Opening File. No such file or directory"))
+        << missing;
 }
 
 TEST(CliWrite, ChecksTheModulesRecordAgainOnceItIsRead) {

@@ -84,6 +84,31 @@ TEST(ProvisioningPlan, FilesAndStreams) {
     EXPECT_TRUE(ReadProvisioningPlan(stream).error.startsWith("larger than"));
 }
 
+// A plan up to the size limit is read whole and its serial numbers checked in moments: some
+// 600000 rows, the last a repeat of the first, which must still be found.
+TEST(ProvisioningPlan, APlanAtTheSizeLimit) {
+    QByteArray text = "serial\n";
+    std::uint32_t serial = 1;
+    while (text.size() + 12 < kMaxPlanSize)
+        text += QByteArray::number(serial++) + '\n';
+    const qsizetype rows = serial - 1;
+    text += "1\n";
+    text += QByteArray(kMaxPlanSize - text.size(), '\n');
+    ASSERT_EQ(text.size(), kMaxPlanSize);
+    QBuffer stream(&text);
+    ASSERT_TRUE(stream.open(QIODevice::ReadOnly));
+    EXPECT_EQ(ReadProvisioningPlan(stream).error,
+              QStringLiteral("line %1: serial number 1 has a row on line 2 already").arg(rows + 2));
+
+    text.chop(text.size() - text.lastIndexOf("\n1\n") - 1);
+    text += QByteArray(kMaxPlanSize - text.size(), '\n');
+    QBuffer whole(&text);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const PlanReadResult read = ReadProvisioningPlan(whole);
+    EXPECT_TRUE(read.ok()) << read.error.toStdString();
+    EXPECT_EQ(qsizetype(read.plan.rows.size()), rows);
+}
+
 TEST(ProvisioningPlan, SerialIsSubstitutedInValuesOnly) {
     EXPECT_EQ(SubstituteSerial("device-name=lab-{serial}", 74565), "device-name=lab-74565");
     EXPECT_EQ(SubstituteSerial("device-name={serial}-{serial}", 1), "device-name=1-1");

@@ -4,6 +4,7 @@
 // AddressSanitizer (the file is a heap block of exactly its size); a broken rule traps.
 
 #include "persist/SettingsFileCodec.h"
+#include "tests/fuzz/FuzzCheck.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -14,11 +15,7 @@
 namespace {
 
 using namespace talvorn;
-
-void check(bool condition) {
-    if (!condition)
-        __builtin_trap();
-}
+using fuzz::check;
 
 } // namespace
 

@@ -1,0 +1,256 @@
+#include "CliTestSupport.h"
+#include "config/ConfigTestSupport.h"
+#include "support/SharedTranscripts.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+using namespace talvorn;
+using namespace talvorn::test;
+
+namespace {
+
+QByteArray fileBytes(const QString &name) {
+    QFile file(name);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+    return file.readAll();
+}
+
+QJsonObject jsonOf(const QString &text) {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << text.toStdString();
+    return document.object();
+}
+
+} // namespace
+
+// A JSON file that names some fields changes those alone. The device name lives in block 1,
+// so block 0 (addresses, port, switches) goes back byte for byte as the module had it; and
+// the reports are those --set sends for the same fields: the read, then the write.
+TEST(CliWriteSources, PartialJsonKeepsTheModulesOtherFields) {
+    struct Case {
+        const char *json;
+        QStringList sameAsSet;
+        QStringList changed;
+    };
+    const Case cases[] = {
+        {R"({"device-name": "Lab-3"})", {"--set", "device-name=Lab-3"}, {"device-name"}},
+        {"\xEF\xBB\xBF  {\"ip\": \"10.1.2.3\", \"dhcp\": true}",
+         {"--set", "ip=10.1.2.3", "--set", "dhcp=on"},
+         {"ip", "dhcp"}},
+    };
+    for (const Case &c : cases) {
+        CliHarness h;
+        const SimulatedModule::BlockPart block0[] = {h.module->blockPart(0, 0),
+                                                     h.module->blockPart(0, 1)};
+        const QStringList before = h.run({"read"}).out.split('\n');
+        const std::size_t earlier = h.module->reportsReceived().size();
+        // Named .dat: JSON is told by its content.
+        const CliResult result = h.run({"write", h.writeText("part.dat", c.json)});
+        ASSERT_EQ(result.exit, 0) << c.json << "\n" << result;
+        const std::vector<HidReport> all = h.module->reportsReceived();
+        const std::vector<HidReport> written(all.begin() + std::ptrdiff_t(earlier), all.end());
+        const QStringList after = h.run({"read"}).out.split('\n');
+        ASSERT_EQ(after.size(), before.size());
+        for (qsizetype i = 0; i < after.size(); ++i) {
+            const QString field = before[i].section(' ', 0, 0);
+            EXPECT_EQ(after[i] != before[i], c.changed.contains(field))
+                << c.json << ": " << after[i].toStdString();
+        }
+        if (!c.changed.contains("ip")) {
+            EXPECT_EQ(h.module->blockPart(0, 0), block0[0]) << c.json;
+            EXPECT_EQ(h.module->blockPart(0, 1), block0[1]) << c.json;
+        }
+        CliHarness set;
+        ASSERT_EQ(set.run(QStringList{"write"} + c.sameAsSet).exit, 0);
+        EXPECT_EQ(hexOf(written), hexOf(set.module->reportsReceived())) << c.json;
+    }
+}
+
+TEST(CliWriteSources, StandardStreams) {
+    CliHarness h;
+    ASSERT_EQ(h.run({"write", "--set", "device-name=Piped"}).exit, 0);
+    // read -o -: the 168-byte file on standard output, and nothing else there.
+    const CliResult dat = h.run({"read", "-o", "-"});
+    ASSERT_EQ(dat.exit, 0) << dat;
+    EXPECT_EQ(dat.outBytes.size(), 168);
+    EXPECT_EQ(dat.out, QString());
+    const CliResult json = h.run({"read", "-o", "-", "--format", "json"});
+    ASSERT_EQ(json.exit, 0) << json;
+    EXPECT_EQ(jsonOf(QString::fromUtf8(json.outBytes)).value("device-name"), "Piped");
+
+    // write -: either form from standard input, to a fresh module.
+    for (const QByteArray &in : {dat.outBytes, json.outBytes}) {
+        CliHarness other;
+        other.in = in;
+        const CliResult write = other.run({"write", "-", "--verify"});
+        ASSERT_EQ(write.exit, 0) << write;
+        EXPECT_TRUE(other.run({"read"}).out.contains("device-name         Piped\n"));
+    }
+}
+
+TEST(CliWriteSources, ReadOutputFormatFollowsTheNameUnlessGiven) {
+    struct Case {
+        const char *name;
+        QStringList format;
+        bool json;
+    };
+    const Case cases[] = {
+        {"a.json", {}, true},
+        {"a.JSON", {}, true},
+        {"a.dat", {}, false},
+        {"a", {}, false},
+        {"a.dat", {"--format", "json"}, true},
+        {"a.json", {"--format", "dat"}, false},
+    };
+    for (const Case &c : cases) {
+        CliHarness h;
+        const QString out = h.file(c.name);
+        const CliResult result = h.run(QStringList{"read", "-o", out} + c.format);
+        ASSERT_EQ(result.exit, 0) << result;
+        const QByteArray saved = fileBytes(out);
+        if (c.json) {
+            EXPECT_EQ(jsonOf(QString::fromUtf8(saved)).value("ip"), "192.168.1.50") << c.name;
+        } else {
+            EXPECT_EQ(saved.size(), 168) << c.name;
+        }
+        // What was saved writes back.
+        EXPECT_EQ(h.run({"-q", "write", out, "--verify"}).exit, 0) << c.name;
+    }
+}
+
+// The plan's row on top of the file (or the module's own values), then --set; {serial}
+// in both.
+TEST(CliWriteSources, PlanRowForTheModulesSerialNumber) {
+    const QByteArray plan = "serial,ip,device-name\n"
+                            "1,10.0.0.1,other\n"
+                            "74565,10.0.0.2,lab-{serial}\n"
+                            "2147483649,10.0.0.3,\n";
+    struct Case {
+        QStringList pick;
+        bool withFile;
+        QStringList expected; // lines of read's output
+    };
+    const Case cases[] = {
+        {{"--serial", "74565"},
+         true,
+         {"ip                  10.0.0.2", "device-name         Rack 7-74565",
+          "user-name           Ann"}},
+        {{"--serial", "74565"},
+         false,
+         {"ip                  10.0.0.2", "device-name         Rack 7-74565",
+          "user-name           admin"}},
+        // An empty cell leaves its field alone.
+        {{"--serial", "2147483649"},
+         false,
+         {"ip                  10.0.0.3", "device-name         Rack 7-2147483649"}},
+    };
+    for (const Case &c : cases) {
+        CliHarness h;
+        auto second = h.bus.addModule(3, "sim:talvorn-1");
+        second->loadFactoryConfiguration();
+        second->setSerialNumber(0x80000001u);
+        QStringList arguments = c.pick;
+        arguments << "write"
+                  << "--plan" << h.writeText("lab.csv", plan) << "--set"
+                  << "device-name=Rack 7-{serial}"
+                  << "--verify";
+        if (c.withFile)
+            arguments << h.writeDat("lab.dat", sharedWriteFields());
+        const CliResult result = h.run(arguments);
+        ASSERT_EQ(result.exit, 0) << arguments.join(' ').toStdString() << "\n" << result;
+        const QString read = h.run(c.pick + QStringList{"read"}).out;
+        for (const QString &line : c.expected)
+            EXPECT_TRUE(read.contains(line + '\n')) << line.toStdString() << "\n"
+                                                    << read.toStdString();
+    }
+}
+
+TEST(CliDiff, PrintsWhatAWriteWouldChangeAndSendsOnlyTheRead) {
+    struct Case {
+        QStringList arguments; // after "diff"
+        int exit;
+        QString out;
+    };
+    CliHarness files;
+    const QString same = files.file("same.dat");
+    {
+        CliHarness h;
+        ASSERT_EQ(h.run({"read", "-o", same}).exit, 0);
+    }
+    const Case cases[] = {
+        {{same}, 0, ""},
+        {{"--set", "ip=192.168.1.50"}, 0, ""},
+        {{"--set", "ip=10.0.0.1", "--set", "dhcp=on"},
+         7,
+         "ip: 192.168.1.50 -> 10.0.0.1\ndhcp: off -> on\n"},
+        {{files.writeText("part.json", R"({"http-port": 8080})")}, 7, "http-port: 80 -> 8080\n"},
+        {{same, "--plan", files.writeText("p.csv", "serial,device-name\n74565,lab-{serial}\n")},
+         7,
+         "device-name: TALVORN-SIM -> lab-74565\n"},
+    };
+    for (const Case &c : cases) {
+        CliHarness h;
+        const CliResult result = h.run(QStringList{"diff"} + c.arguments);
+        const std::string label = c.arguments.join(' ').toStdString();
+        EXPECT_EQ(result.exit, c.exit) << label << "\n" << result;
+        EXPECT_EQ(result.out, c.out) << label << "\n" << result;
+        for (const HidReport &report : h.module->reportsReceived())
+            EXPECT_NE(report[1], 'E') << label << ": a write began";
+    }
+    // A diff whose write the checks would refuse says so, as write does.
+    CliHarness h;
+    const CliResult refused = h.run({"diff", "--set", "http-port=0"});
+    EXPECT_EQ(refused.exit, 1) << refused;
+    EXPECT_TRUE(refused.err.contains("Invalid HTTP Port 0")) << refused;
+}
+
+// --json: one object on standard output with the command's result.
+TEST(CliJson, EveryCommandPrintsOneObject) {
+    struct Case {
+        QStringList arguments;
+        int exit;
+        QStringList keys;
+        QString key;
+        QJsonValue value;
+    };
+    CliHarness files;
+    const QString image = files.writeText("pages.bin", kSharedImage);
+    const Case cases[] = {
+        {{"write", "--set", "ip=10.0.0.9"},
+         0,
+         {"device", "serial", "ip", "all-password"},
+         "ip",
+         "10.0.0.9"},
+        {{"write", "--set", "ip=10.0.0.9", "--verify"},
+         0,
+         {"device", "serial", "verified"},
+         "verified",
+         true},
+        {{"time", "set", "--at", "2001-02-03 04:05:06"},
+         0,
+         {"device", "serial", "set", "time"},
+         "time",
+         "2001-02-03 04:05:06"},
+        {{"time", "read"}, 0, {"device", "serial", "set", "time"}, "set", false},
+        {{"download", "--image", image}, 0, {"device", "serial", "image", "size"}, "size", 73},
+        {{"diff", "--set", "ip=10.0.0.9"},
+         7,
+         {"device", "serial", "differs", "changes"},
+         "differs",
+         true},
+    };
+    for (const Case &c : cases) {
+        CliHarness h;
+        const CliResult result = h.run(QStringList{"--json"} + c.arguments);
+        const std::string label = c.arguments.join(' ').toStdString();
+        EXPECT_EQ(result.exit, c.exit) << label << "\n" << result;
+        const QJsonObject object = jsonOf(result.out);
+        for (const QString &key : c.keys)
+            EXPECT_TRUE(object.contains(key)) << label << ": " << key.toStdString() << "\n"
+                                              << result;
+        EXPECT_EQ(object.value(c.key), c.value) << label << "\n" << result;
+        EXPECT_EQ(object.value("serial"), 74565) << label;
+    }
+}

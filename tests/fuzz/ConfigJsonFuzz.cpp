@@ -1,0 +1,55 @@
+// The JSON configuration that write takes (read --json's output, or a file someone
+// edited). Whatever is accepted must write back to JSON that reads again to the same
+// fields, and its --set texts must give the same fields too.
+
+#include "cli/ConfigFieldNames.h"
+#include "tests/fuzz/FuzzCheck.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+using namespace talvorn;
+using fuzz::check;
+
+namespace {
+
+// Starts away from the defaults, so a key that is read wrongly shows.
+ConfigFields startingFields() {
+    ConfigFields fields;
+    fields.ipAddr = {QStringLiteral("10"), QStringLiteral("1"), QStringLiteral("2"),
+                     QStringLiteral("3")};
+    fields.deviceName = QStringLiteral("before");
+    fields.allServerPassword = true;
+    fields.httpPort = 8080;
+    return fields;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+    const QJsonDocument document = QJsonDocument::fromJson(
+        QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size)));
+    if (!document.isObject())
+        return 0;
+    ConfigFields fields = startingFields();
+    const ConfigFields before = fields;
+    const QString error = cli::ApplyConfigJson(fields, document.object());
+    if (!error.isEmpty())
+        return 0;
+    if (document.object().isEmpty())
+        check(fields == before);
+
+    const QByteArray written = cli::OrderedJson(cli::ConfigJsonMembers(fields));
+    QJsonParseError parseError;
+    const QJsonDocument again = QJsonDocument::fromJson(written, &parseError);
+    check(parseError.error == QJsonParseError::NoError && again.isObject());
+    ConfigFields reread;
+    check(cli::ApplyConfigJson(reread, again.object()).isEmpty());
+    check(reread == fields);
+
+    ConfigFields set;
+    for (const auto &[name, value] : cli::ConfigFieldTexts(fields))
+        check(cli::ApplyFieldSetting(set, name + QLatin1Char('=') + value).isEmpty());
+    check(set == fields);
+    return 0;
+}
