@@ -25,6 +25,10 @@ public:
     virtual void closeAll() = 0;
 };
 
+// The running system's viewer: on Windows its HTML Help viewer, loaded at run time, with the
+// program the help file is associated with as the fallback; elsewhere a CHM viewer program.
+std::unique_ptr<HelpViewer> systemHelpViewer();
+
 // Finds an executable by name (or checks one given by absolute path); empty when none.
 using ExecutableSearch = std::function<QString(const QString &program)>;
 

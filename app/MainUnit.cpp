@@ -99,6 +99,8 @@ void TMainForm::FormCreate() {
         ui_->SourceDirectoryEdit->setText(paramLines_.constFirst());
     UsePCTimeCheckBoxClick();
     setUpHelp();
+    if (!platform_.busUnavailable.isEmpty())
+        addLogLine(platform_.busUnavailable);
 }
 
 void TMainForm::ReadButtonClick() {

@@ -9,9 +9,10 @@ Platform Platform::system() {
     Platform platform;
     platform.programPath = QCoreApplication::applicationFilePath();
     platform.profileFolder = QDir::homePath();
-    platform.tempFolder = QDir::tempPath();
-    if (!platform.tempFolder.endsWith(QLatin1Char('/')))
-        platform.tempFolder += QLatin1Char('/');
+    // In the system's own form: a trailing backslash on Windows.
+    platform.tempFolder = QDir::toNativeSeparators(QDir::tempPath());
+    if (!platform.tempFolder.endsWith(QDir::separator()))
+        platform.tempFolder += QDir::separator();
     platform.now = [] { return QDateTime::currentDateTime(); };
     return platform;
 }

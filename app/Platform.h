@@ -23,6 +23,8 @@ struct Platform {
     std::function<QDateTime()> now;
     HelpViewer *helpViewer = nullptr; // none: the window looks for a CHM viewer program
     ProcessStarter *processStarter = nullptr;
+    // Why real devices cannot be reached, when they cannot; the window logs it once.
+    QString busUnavailable;
 
     // The running program's own services; bus and dialogs are the caller's.
     static Platform system();

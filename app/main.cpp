@@ -1,4 +1,5 @@
 #include "app/ApplicationIdentity.h"
+#include "app/HelpViewer.h"
 #include "app/MainUnit.h"
 #include "app/QtDialogs.h"
 #include "config/PasswordTraceRedaction.h"
@@ -87,14 +88,18 @@ int run(QApplication &app) {
     HidBus *bus = &buses.bus();
 
     QtDialogs dialogs;
+    const std::unique_ptr<HelpViewer> helpViewer = systemHelpViewer();
     Platform platform = Platform::system();
     // A folder of this run's own for the packer's image: /tmp is shared between users,
     // so a Pages.bin there could be anyone's.
     QTemporaryDir workFolder(QDir::tempPath() + QStringLiteral("/talvorn-config-XXXXXX"));
     if (workFolder.isValid())
-        platform.tempFolder = workFolder.path() + QLatin1Char('/');
+        platform.tempFolder = QDir::toNativeSeparators(workFolder.path()) + QDir::separator();
     platform.bus = bus;
     platform.dialogs = &dialogs;
+    platform.helpViewer = helpViewer.get();
+    platform.busUnavailable =
+        QString::fromStdString(hidapi.unavailableNote(parser.isSet(simulate)));
 
     TMainForm mainForm(platform);
     dialogs.setParent(&mainForm);

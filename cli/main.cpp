@@ -42,9 +42,10 @@ int main(int argc, char *argv[]) {
     environment.bus = &hidapi;
     // The real executable's folder, also when started through the link in bin/.
     environment.programFolder = QCoreApplication::applicationDirPath();
-    environment.tempFolder = QDir::tempPath();
-    if (!environment.tempFolder.endsWith(QLatin1Char('/')))
-        environment.tempFolder += QLatin1Char('/');
+    // In the system's own form: a trailing backslash on Windows.
+    environment.tempFolder = QDir::toNativeSeparators(QDir::tempPath());
+    if (!environment.tempFolder.endsWith(QDir::separator()))
+        environment.tempFolder += QDir::separator();
     environment.out = [](const QString &text) { writeTo(stdout, text); };
     environment.err = [](const QString &text) { writeTo(stderr, text); };
     environment.outBytes = [](const QByteArray &bytes) {
@@ -73,5 +74,11 @@ int main(int argc, char *argv[]) {
 
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
+    // Said once, before any command looks for a module.
+    const auto has = [&](const char *option) { return arguments.contains(QLatin1String(option)); };
+    const QString note = QString::fromStdString(hidapi.unavailableNote(has("--simulate")));
+    if (!note.isEmpty() && !has("-q") && !has("--quiet"))
+        environment.err(QStringLiteral("talvorn-cli: ") + QString(note).replace('\n', ' ') +
+                        QLatin1Char('\n'));
     return cli::RunCli(arguments, environment);
 }

@@ -1,11 +1,12 @@
 #include "device/HidapiBus.h"
 
+#include "device/HidapiReason.h"
+
 #include <hidapi.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <cwchar>
 
 namespace talvorn {
 namespace {
@@ -14,13 +15,6 @@ struct HidDeviceCloser {
     void operator()(hid_device *device) const { hid_close(device); }
 };
 using HidDevicePtr = std::unique_ptr<hid_device, HidDeviceCloser>;
-
-std::string narrow(const wchar_t *text) {
-    std::string out;
-    for (; text && *text; ++text)
-        out += (*text < 0x80) ? static_cast<char>(*text) : '?';
-    return out;
-}
 
 class HidapiHandle final : public HidHandle {
 public:
@@ -47,7 +41,18 @@ private:
 
 } // namespace
 
-HidapiBus::HidapiBus() : initialised_(hid_init() == 0) {}
+HidapiBus::HidapiBus() : initialised_(hid_init() == 0) {
+    if (!initialised_)
+        initFailure_ = HidapiInitFailureReason();
+}
+
+std::string HidapiBus::unavailableNote(bool simulatedListed) const {
+    if (initialised_)
+        return {};
+    return "USB HID devices cannot be used:\n" + initFailure_ + "\n" +
+           (simulatedListed ? "Only the simulated module is listed."
+                            : "No module can be found.");
+}
 
 HidapiBus::~HidapiBus() {
     if (initialised_)
@@ -76,17 +81,11 @@ std::vector<HidInterfaceInfo> HidapiBus::enumerate() {
 
 OpenResult HidapiBus::open(const std::string &path, OpenMode) {
     if (!initialised_)
-        return {nullptr, "the HID library could not be initialised"};
+        return {nullptr, "the HID library could not be initialised: " + initFailure_};
     errno = 0;
     HidDevicePtr device(hid_open_path(path.c_str()));
     if (!device) {
-        const int code = errno;
-        std::string reason = narrow(hid_error(nullptr));
-        if (code != 0)
-            reason = std::strerror(code);
-        if (reason.empty() || reason == "Success")
-            reason = "the device could not be opened";
-        return {nullptr, reason};
+        return {nullptr, HidapiOpenFailureReason(errno)};
     }
     return {std::make_unique<HidapiHandle>(std::move(device)), {}};
 }

@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace talvorn {
 
 QString ParamFilePath(const QString &profileFolder) {
@@ -23,8 +25,17 @@ QString ParamFilePath(const QString &profileFolder) {
 
 namespace {
 
-QString decodeParamLine(const std::uint8_t *bytes, std::size_t count) {
+// A file that holds a line the system's code page cannot represent (a Cyrillic folder name
+// under a Western Windows code page, say) is written in UTF-8 behind this mark instead, so
+// the folder comes back as it was rather than as question marks.
+constexpr char kUtf8Mark[] = "\xEF\xBB\xBF";
+
+bool codePageHolds(const QString &line) { return QString::fromLocal8Bit(line.toLocal8Bit()) == line; }
+
+QString decodeParamLine(const std::uint8_t *bytes, std::size_t count, bool utf8) {
     const QByteArrayView line(bytes, static_cast<qsizetype>(count));
+    if (utf8)
+        return QString::fromUtf8(line);
     QStringDecoder local(QStringDecoder::System, QStringDecoder::Flag::Stateless);
     const QString text = local.decode(line);
     if (!local.hasError())
@@ -35,6 +46,9 @@ QString decodeParamLine(const std::uint8_t *bytes, std::size_t count) {
 } // namespace
 
 QStringList SplitParamLines(QByteArrayView bytes) {
+    const bool utf8 = bytes.startsWith(QByteArrayView(kUtf8Mark));
+    if (utf8)
+        bytes = bytes.sliced(3);
     QStringList lines;
     const auto *data = reinterpret_cast<const std::uint8_t *>(bytes.data());
     const qsizetype size = bytes.size();
@@ -42,20 +56,21 @@ QStringList SplitParamLines(QByteArrayView bytes) {
     for (qsizetype i = 0; i < size; ++i) {
         if (data[i] != '\r' && data[i] != '\n')
             continue;
-        lines << decodeParamLine(data + start, static_cast<std::size_t>(i - start));
+        lines << decodeParamLine(data + start, static_cast<std::size_t>(i - start), utf8);
         if (data[i] == '\r' && i + 1 < size && data[i + 1] == '\n')
             ++i;
         start = i + 1;
     }
     if (start < size)
-        lines << decodeParamLine(data + start, static_cast<std::size_t>(size - start));
+        lines << decodeParamLine(data + start, static_cast<std::size_t>(size - start), utf8);
     return lines;
 }
 
 QByteArray JoinParamLines(const QStringList &lines) {
-    QByteArray bytes;
+    const bool local = std::all_of(lines.begin(), lines.end(), codePageHolds);
+    QByteArray bytes = local ? QByteArray() : QByteArray(kUtf8Mark);
     for (const QString &line : lines)
-        bytes += line.toLocal8Bit() + QByteArrayLiteral("\r\n");
+        bytes += (local ? line.toLocal8Bit() : line.toUtf8()) + QByteArrayLiteral("\r\n");
     return bytes;
 }
 

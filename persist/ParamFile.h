@@ -11,8 +11,9 @@ namespace talvorn {
 
 // The parameter file keeps the web source folder between runs:
 // <profile>/AppData/Local/TALVORN/QuorvexParam.sta, one line per entry, each ended by
-// CR LF, 8-bit text in the system's code page (UTF-8 on Linux) without a byte-order mark,
-// so a folder name in any script comes back as it was.
+// CR LF, 8-bit text in the system's code page (UTF-8 on Linux, the ANSI code page on
+// Windows) without a byte-order mark. Where that code page cannot hold a line, the file is
+// UTF-8 behind a byte-order mark instead, so a folder name in any script comes back as it was.
 namespace ParamFileLayout {
 inline constexpr std::array<const char *, 3> kFolders = {"AppData", "Local", "TALVORN"};
 inline constexpr char kFileName[] = "QuorvexParam.sta";
@@ -24,9 +25,9 @@ inline constexpr qsizetype kReadLimit = 64 * 1024;
 QString ParamFilePath(const QString &profileFolder);
 
 // Lines end at CR LF, at a lone CR or at a lone LF; text after the last break is a line
-// of its own, so an empty file has no lines. A line that is valid text in the system's
-// code page is read as such; any other is read as Windows-1252, which earlier versions
-// wrote.
+// of its own, so an empty file has no lines. A file behind a UTF-8 byte-order mark is read
+// as UTF-8. Otherwise a line that is valid text in the system's code page is read as such;
+// any other is read as Windows-1252, which earlier versions wrote.
 QStringList SplitParamLines(QByteArrayView bytes);
 QByteArray JoinParamLines(const QStringList &lines);
 

@@ -223,7 +223,10 @@ std::optional<HidReport> SimulatedModule::exchange(const HidReport &report) {
         reply = replies_.back();
         replies_.pop_back();
     }
-    std::this_thread::sleep_until(reply.readyAt);
+    // A sleep can end a little early by the steady clock (Windows' timer ticks coarser):
+    // the reply is never early.
+    while (std::chrono::steady_clock::now() < reply.readyAt)
+        std::this_thread::sleep_until(reply.readyAt);
     return reply.report;
 }
 

@@ -60,12 +60,21 @@ TEST(MainWindow, TheLogBoxHasTheButtonFaceAndAVerticalScrollBar) {
 }
 
 TEST(MainWindow, ProgramFolderIsTheFolderPartOfTheProgramPath) {
+    // The system's own form, whichever separator the path came with.
     const std::pair<QString, QString> cases[] = {
+#ifdef _WIN32
+        {"C:\\Program Files\\talvorn\\talvorn-config.exe", "C:\\Program Files\\talvorn"},
+        {"C:/Users/jo/talvorn-config.exe", "C:\\Users\\jo"},
+        {"C:\\talvorn-config.exe", "C:\\"},
+        {".\\bin\\talvorn-config.exe", ".\\bin"},
+        {"talvorn-config.exe", ""},
+#else
         {"/usr/lib/talvorn-config/talvorn-config", "/usr/lib/talvorn-config"},
         {"/talvorn-config", "/"},
-        {"talvorn-config", ""},
-        {"", ""},
         {"./bin/talvorn-config", "./bin"},
+        {"talvorn-config", ""},
+#endif
+        {"", ""},
     };
     for (const auto &[path, folder] : cases)
         EXPECT_EQ(programFolderOf(path), folder) << path.toStdString();

@@ -1,6 +1,8 @@
+#include "device/HidapiBus.h"
 #include "support/WindowFixture.h"
 
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSpinBox>
 
 #include <gtest/gtest.h>
@@ -27,4 +29,41 @@ TEST(SimulatedStart, ReadShowsTheFactoryConfiguration) {
         EXPECT_EQ(f.find<QLineEdit>(name)->text(), text) << name;
     EXPECT_EQ(f.find<QSpinBox>("HTTPPortCSpinEdit")->value(), 80);
     EXPECT_EQ(f.dialogs.informations, QStringList{"Read Complete"});
+}
+
+// Where the HID library cannot be initialised (Wine has no full Windows HID stack), the
+// window says why once, at start-up, and the simulated module still answers.
+TEST(SimulatedStart, AnUnavailableBusIsLoggedOnceAndTheSimulatedModuleStillAnswers) {
+    const QString note = QStringLiteral("USB HID devices cannot be used:\nProcedure not found\n"
+                                        "Only the simulated module is listed.");
+    WindowFixture f;
+    f.module->loadFactoryConfiguration();
+    f.platform.busUnavailable = note;
+    f.create();
+    auto *log = f.find<QPlainTextEdit>("LogMemo");
+    EXPECT_EQ(log->toPlainText(), note);
+    EXPECT_EQ(log->blockCount(), 3) << "a label, the reason, what is left: a line each";
+    f.click("ReadButton");
+    ASSERT_TRUE(f.waitForIdle());
+    EXPECT_EQ(f.dialogs.informations, QStringList{"Read Complete"});
+    EXPECT_EQ(log->toPlainText().count(note), 1);
+
+    WindowFixture plain;
+    plain.create();
+    EXPECT_TRUE(plain.find<QPlainTextEdit>("LogMemo")->toPlainText().isEmpty());
+}
+
+// The note itself: nothing where the library works; where it does not (under Wine), the
+// reason and what can still be used.
+TEST(SimulatedStart, TheUnavailableNoteSaysWhyAndWhatIsLeft) {
+    const HidapiBus real;
+    if (real.initFailure().empty()) {
+        EXPECT_EQ(real.unavailableNote(true), "");
+        return;
+    }
+    EXPECT_EQ(real.unavailableNote(true),
+              "USB HID devices cannot be used:\n" + real.initFailure() +
+                  "\nOnly the simulated module is listed.");
+    EXPECT_EQ(real.unavailableNote(false),
+              "USB HID devices cannot be used:\n" + real.initFailure() + "\nNo module can be found.");
 }

@@ -60,6 +60,9 @@ TEST(ShellCompletion, ShippedScriptsAreMadeFromTheOptionTable) {
 }
 
 TEST(ShellCompletion, BashOffersEachCommandsOwnOptions) {
+#ifdef _WIN32
+    GTEST_SKIP() << "no bash to complete in";
+#endif
     struct Case {
         QStringList words;
         QStringList offered;     // all of these

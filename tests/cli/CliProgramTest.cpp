@@ -7,7 +7,9 @@
 #include <QStandardPaths>
 
 #include <csignal>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 using namespace talvorn;
 using namespace talvorn::test;
@@ -36,8 +38,9 @@ CliResult runProgram(const QStringList &arguments, const QString &workingFolder 
         return result;
     }
     result.exit = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-    result.err = QString::fromLocal8Bit(process.readAllStandardError());
+    // Lines end in CR LF on Windows, as a console program's do there.
+    result.out = QString::fromLocal8Bit(process.readAllStandardOutput()).replace("\r\n", "\n");
+    result.err = QString::fromLocal8Bit(process.readAllStandardError()).replace("\r\n", "\n");
     return result;
 }
 
@@ -100,6 +103,9 @@ TEST(CliProgram, ProgressBarOnAPseudoTerminal) {
 }
 
 TEST(CliProgram, ReadmeProvisioningExampleRunsAsWritten) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the example is a bash script";
+#endif
     QFile readme(QStringLiteral(TALVORN_SOURCE_DIR "/README.md"));
     ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(readme.readAll());
@@ -171,6 +177,7 @@ TEST(CliOptions, SerialNumbersAndClockTexts) {
     EXPECT_FALSE(cli::ParseClockText("2012-06-05"));
 }
 
+#ifndef _WIN32 // a fifo for the trace and SIGINT sent with kill(): POSIX only
 // Ctrl-C mid-download: the conversation ends after the exchange under way, the command
 // says where it stopped and what that leaves, and exits 128 + 2 with every report of the
 // trace answered. The trace goes into a pipe that the test reads slowly, so the download
@@ -209,3 +216,4 @@ TEST(CliProgram, InterruptStopsAfterTheCurrentExchange) {
     EXPECT_LT(out, 100000 / 32) << "stopped before the end";
     EXPECT_TRUE(lines.last().contains(" IN ")) << lines.last().toStdString();
 }
+#endif

@@ -33,7 +33,8 @@ TEST(ReportTrace, EveryReportInBothDirectionsIsOneLineWithItsBytesInHex) {
     sequencer.shutdown();
 
     QFile trace(file);
-    ASSERT_TRUE(trace.open(QIODevice::ReadOnly));
+    // Text: a trace has the system's line ends (CR LF on Windows).
+    ASSERT_TRUE(trace.open(QIODevice::ReadOnly | QIODevice::Text));
     QStringList lines = QString::fromLatin1(trace.readAll()).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 3);
     EXPECT_TRUE(lines.takeFirst().startsWith("# ")) << "a header line first";
@@ -129,7 +130,8 @@ TEST(ReportTrace, ATracedWriteAndReadHoldNoPasswordByte) {
     f.form->shutdownLink();
 
     QFile trace(file);
-    ASSERT_TRUE(trace.open(QIODevice::ReadOnly));
+    // Text: a trace has the system's line ends (CR LF on Windows).
+    ASSERT_TRUE(trace.open(QIODevice::ReadOnly | QIODevice::Text));
     const QStringList lines = QString::fromLatin1(trace.readAll()).split('\n', Qt::SkipEmptyParts);
     ASSERT_GT(lines.size(), 20);
     EXPECT_TRUE(lines[0].startsWith("# ") && lines[0].contains("password bytes are shown as **"))

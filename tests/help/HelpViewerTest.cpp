@@ -1,7 +1,9 @@
 // The Help button: shown only when quorvex.chm is in the program folder and a CHM viewer
 // program is found; a click starts the viewer on the help file's full path; closing the
 // window ends every viewer it started. Fake viewers are shell scripts that record their
-// pid and arguments and then wait.
+// pid and arguments and then wait. Windows shows help through its HTML Help control
+// instead: HelpViewerWindowsTest.cpp.
+#ifndef _WIN32
 
 #include "app/HelpViewer.h"
 #include "support/WindowFixture.h"
@@ -218,3 +220,5 @@ TEST(ChmViewerLookUp, TakesTheFirstKnownViewerThatIsAnExecutable) {
 
 } // namespace
 } // namespace talvorn::test
+
+#endif // _WIN32

@@ -41,6 +41,9 @@ TEST(ProgramFolder, IsTheRealExecutablesFolderWhenStartedThroughALink) {
         return;
     }
 
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows installs no links: the programs are started in their own folder";
+#endif
     const QString self = QFileInfo(QCoreApplication::arguments().constFirst()).canonicalFilePath();
     ASSERT_FALSE(self.isEmpty());
     const QString realFolder = QFileInfo(self).absolutePath();

@@ -27,7 +27,9 @@ TEST(WindowCommandLine, HelpAndVersionNeedNoDisplay) {
         window.setProcessEnvironment(environment);
         window.start(program, {QString::fromLatin1(c.argument)});
         ASSERT_TRUE(window.waitForFinished(20000)) << c.argument;
-        const QString out = QString::fromLocal8Bit(window.readAllStandardOutput());
+        // Lines end in CR LF on Windows.
+        const QString out =
+            QString::fromLocal8Bit(window.readAllStandardOutput()).replace("\r\n", "\n");
         EXPECT_EQ(window.exitStatus(), QProcess::NormalExit) << c.argument;
         EXPECT_EQ(window.exitCode(), 0) << c.argument << "\n"
                                         << window.readAllStandardError().toStdString();

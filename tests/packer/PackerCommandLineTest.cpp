@@ -77,5 +77,38 @@ TEST(PackerCommandLine, ImagePathCollapsesDoubledSlashes) {
         {"out//", "out/Pages.bin"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(imagePath({"/src", c.folder, "Pages.bin"}).string(), c.expected) << c.folder;
+        EXPECT_EQ(imagePath({"/src", c.folder, "Pages.bin"}).generic_string(), c.expected)
+            << c.folder;
+}
+
+// On Windows the packer reads its command line whole: the words after the program's name,
+// quotes kept, a backslash never an escape (a folder may end in one).
+TEST(PackerCommandLine, WindowsCommandLineSplitsIntoWords) {
+    const struct {
+        const char *what;
+        std::string line;
+        std::vector<std::string> words;
+    } cases[] = {
+        {"the utility's command line",
+         R"(C:\Prog\MPFS2.exe /b "C:\My Pages\" "C:\Temp\//" "Pages.bin")",
+         {"/b", R"("C:\My Pages\")", R"("C:\Temp\//")", R"("Pages.bin")"}},
+        {"a quoted program name with blanks",
+         R"("C:\Users\A B\MPFS2.exe" /b "x" "y//" "Pages.bin")",
+         {"/b", R"("x")", R"("y//")", R"("Pages.bin")"}},
+        {"blanks and tabs between words", "MPFS2.exe \t /b   \"a b\"\t\"c\" ",
+         {"/b", R"("a b")", R"("c")"}},
+        {"a quote inside a word keeps the word together", R"(p.exe a"b c"d e)",
+         {R"(a"b c"d)", "e"}},
+        {"a quote left open runs to the end", R"(p.exe "a b)", {R"("a b)"}},
+        {"nothing after the name", "MPFS2.exe", {}},
+        {"an empty line", "", {}},
+        {"a program name quoted but not closed", R"("C:\a b\p.exe /b)", {}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(splitCommandTail(c.line), c.words) << c.what;
+
+    // The words of the utility's line give its operands, the trailing backslash kept.
+    const auto operands = splitOperands(splitCommandTail(cases[0].line));
+    ASSERT_TRUE(operands.ok()) << operands.error;
+    EXPECT_EQ(operands.value, (Operands{R"(C:\My Pages\)", R"(C:\Temp\//)", "Pages.bin"}));
 }

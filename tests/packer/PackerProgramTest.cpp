@@ -1,4 +1,6 @@
 // Runs the built MPFS2.exe the way the utility does: argv[1] "/b", argv[2] one operand string.
+// On Windows PackerWindowsTest.cpp starts it through the utility's own starter.
+#ifndef _WIN32
 #include "PackerTestSupport.h"
 #include "tools/packer/PagesImage.h"
 
@@ -164,3 +166,5 @@ TEST_F(PackerProgram, FailedWriteLeavesNoTemporaryFile) {
     EXPECT_TRUE(fs::is_directory(m_out / "Pages.bin"));
     EXPECT_EQ(outputFolderNames(), std::vector<std::string>{"Pages.bin"});
 }
+
+#endif // _WIN32

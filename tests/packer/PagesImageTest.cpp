@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <functional>
@@ -106,6 +108,7 @@ TEST(PagesImage, OutputDependsOnlyOnTheFiles) {
     EXPECT_EQ(first.value, other.value);
 }
 
+#ifndef _WIN32 // POSIX links, pipes and permissions
 TEST(PagesImage, LinksAndSpecialFiles) {
     TempFolder temp;
     const fs::path root = temp.path() / "web";
@@ -137,6 +140,7 @@ TEST(PagesImage, LinksAndSpecialFiles) {
     ASSERT_TRUE(throughLink.ok()) << throughLink.error;
     EXPECT_EQ(throughLink.value, image.value);
 }
+#endif
 
 TEST(PagesImage, PackFailsWithAReason) {
     TempFolder temp;
@@ -152,7 +156,9 @@ TEST(PagesImage, PackFailsWithAReason) {
         {temp.path() / "missing", "source folder not found: "},
         {"", "source folder not found: "},
         {temp.path() / "plain.txt", "source folder is not a folder: "},
+#ifndef _WIN32 // Windows names are UTF-16: any of them is valid UTF-8 in the image
         {temp.path() / "badname", "not valid UTF-8"},
+#endif
         {temp.path() / "big", "image would exceed 16777216 bytes"},
     };
     for (const auto &c : cases) {
@@ -162,6 +168,7 @@ TEST(PagesImage, PackFailsWithAReason) {
     }
 }
 
+#ifndef _WIN32 // POSIX links, pipes and permissions
 TEST(PagesImage, PackFailsOnAnUnreadableFile) {
     if (::geteuid() == 0)
         GTEST_SKIP() << "permissions do not stop root";
@@ -177,6 +184,7 @@ TEST(PagesImage, PackFailsOnAnUnreadableFile) {
     EXPECT_NE(folder.error.find("cannot read folder: "), std::string::npos) << folder.error;
     fs::permissions(temp.path() / "web2" / "locked", fs::perms::owner_all);
 }
+#endif
 
 TEST(PagesImage, EncodeRejectsWhatTheFormatCannotHold) {
     const std::string longest(kMaxNameSize, 'n');

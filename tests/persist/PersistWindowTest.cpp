@@ -340,8 +340,8 @@ TEST(PersistWindow, ClosingRightAfterStartUpWritesAnEmptyLineAndTheFolders) {
     EXPECT_EQ(readAll(w.paramFile()), QByteArray("\r\n"));
 }
 
-// The folder is written in the system's code page, so any script survives; a file of an
-// earlier version, in Windows-1252, still reads.
+// The folder is written as one line that reads back as it was, whatever its script (the
+// bytes are ParamFileTest's); a file of an earlier version, in Windows-1252, still reads.
 TEST(PersistWindow, TheSourceFolderIsKeptWithoutAPrompt) {
     for (const char *name : {"/srv/web pages/café", "/home/u/Веб", "/srv/網頁"}) {
         SCOPED_TRACE(name);
@@ -351,7 +351,7 @@ TEST(PersistWindow, TheSourceFolderIsKeptWithoutAPrompt) {
         w.edit("SourceDirectoryEdit")->setText(folder);
         EXPECT_TRUE(w.exit());
         EXPECT_TRUE(w.dialogs.confirmations.isEmpty());
-        EXPECT_EQ(readAll(w.paramFile()), folder.toLocal8Bit() + "\r\n");
+        EXPECT_EQ(SplitParamLines(readAll(w.paramFile())), QStringList{folder});
 
         w.form->shutdownLink();
         w.start();

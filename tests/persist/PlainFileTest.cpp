@@ -1,6 +1,8 @@
 // The utility's files are plain files. Anything else at their path is refused: a read
 // never blocks on a pipe, and a save never replaces a device node, a pipe or a folder
 // (as root, following a link, it once replaced a device node with a plain file).
+// Windows has rules of its own: PlainFileWindowsTest.cpp.
+#ifndef _WIN32
 #include "PersistTestSupport.h"
 #include "persist/ParamFile.h"
 #include "persist/SettingsFile.h"
@@ -265,3 +267,5 @@ TEST(PlainFiles, TheWindowNeitherBlocksOnAPipeNorReplacesADevice) {
     EXPECT_EQ(kindOf(param), 'c');
     EXPECT_TRUE(isLink(param));
 }
+
+#endif // _WIN32

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 using namespace talvorn;
 using namespace talvorn::test;
@@ -76,10 +78,12 @@ TEST(PageImageContents, FilesThatAreNoImageSayWhy) {
 
     EXPECT_EQ(ReadPageImage(folder.filePath("missing.bin")).error, "No such file");
     EXPECT_EQ(ReadPageImage(folder.path()).error, "is a folder, not an image file");
+#ifndef _WIN32 // Windows has no pipes in folders (PlainFileWindowsTest has its devices)
     // A pipe is refused without waiting for a writer.
     const QString pipe = folder.filePath("pipe");
     ASSERT_EQ(mkfifo(qPrintable(pipe), 0600), 0);
     EXPECT_EQ(ReadPageImage(pipe).error, "is not a plain file");
+#endif
     // A huge file costs one bounded read.
     QFile huge(folder.filePath("huge.bin"));
     ASSERT_TRUE(huge.open(QIODevice::WriteOnly) && huge.resize(qint64(1) << 32));

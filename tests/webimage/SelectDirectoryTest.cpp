@@ -80,7 +80,7 @@ TEST_F(SelectDirectory, ListShowsThePathFromTheRootThenTheSubfolders) {
     }
     ASSERT_EQ(paths.size(), chain.size() + 2);
     EXPECT_EQ(paths.mid(0, chain.size()), chain);
-    EXPECT_EQ(paths.first(), QStringLiteral("/"));
+    EXPECT_TRUE(QDir(paths.first()).isRoot()) << paths.first().toStdString(); // "/", "C:/"
     EXPECT_EQ(paths.mid(chain.size()),
               (QStringList{alpha + QStringLiteral("/beta"), alpha + QStringLiteral("/Gamma")}));
     EXPECT_EQ(list->currentItem()->data(Qt::UserRole).toString(), alpha);
@@ -146,9 +146,14 @@ TEST_F(SelectDirectory, BrowseWithoutAnExistingFolderKeepsTheLastFolder) {
 TEST_F(SelectDirectory, BrowseWhileShownMovesToTheTypedFolderAndStaysOpen) {
     f.click("BrowseButton");
     ASSERT_TRUE(picker->isVisible());
-    // A link to a folder counts as the folder.
+    // A link to a folder counts as the folder. (Windows makes a shortcut file of it instead:
+    // there the typed folder is alpha itself.)
+#ifdef _WIN32
+    const QString link = alpha;
+#else
     const QString link = tree.path() + QStringLiteral("/link");
     ASSERT_TRUE(QFile::link(alpha, link));
+#endif
     edit->setText(link);
     f.click("BrowseButton");
     EXPECT_TRUE(picker->isVisible());

@@ -10,7 +10,9 @@
 #include <cerrno>
 #include <functional>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 #include <cstring>
 
 using namespace talvorn;
@@ -73,6 +75,7 @@ bool makePageFolder(const QString &path) {
 }
 
 TEST_F(BuildWebImageTest, PackerReceivesProgramNameSwitchAndOneOperandString) {
+    SKIP_WITHOUT_SHELL_PACKER();
     const QString sourceFolder = source.path() + QStringLiteral("/my web pages");
     ASSERT_TRUE(makePageFolder(sourceFolder));
     const QString argvFile = temp.path() + QStringLiteral("/argv.txt");
@@ -99,7 +102,32 @@ TEST_F(BuildWebImageTest, PackerReceivesProgramNameSwitchAndOneOperandString) {
     EXPECT_TRUE(frontend.errors.isEmpty());
 }
 
+#ifdef _WIN32
+// Windows hands a program its command line as one text: the packer gets exactly the
+// utility's, its own name quoted only where it holds a blank (else the second half of the
+// folder name would pass for the first operand).
+TEST_F(BuildWebImageTest, PackerReceivesTheCommandLineAsOneText) {
+    const QString record = temp.path() + QStringLiteral("/command-line.txt");
+    const QString sourceFolder = source.path() + QString::fromUtf8("/my web pages \u03a9\\");
+    ASSERT_TRUE(makePageFolder(sourceFolder));
+    for (const QString &programFolder : {program.path(), program.path() + QStringLiteral("/Jo Smith")}) {
+        SCOPED_TRACE(programFolder.toStdString());
+        ASSERT_TRUE(QDir().mkpath(programFolder));
+        writeFakePacker(programFolder, QStringLiteral("record ") + record);
+        EXPECT_TRUE(build(sourceFolder, programFolder));
+        QFile line(record);
+        ASSERT_TRUE(line.open(QIODevice::ReadOnly));
+        const QString packer = PackerPath(programFolder);
+        const QString name = packer.contains(QLatin1Char(' ')) ? QLatin1Char('"') + packer + QLatin1Char('"') : packer;
+        EXPECT_EQ(QString::fromUtf8(line.readAll()),
+                  name + QStringLiteral(" /b ") + PackerOperands(sourceFolder, tempFolder()));
+        EXPECT_TRUE(frontend.errors.isEmpty());
+    }
+}
+#endif
+
 TEST_F(BuildWebImageTest, SourceFolderWithSpacesIsOneOperandForThePacker) {
+    SKIP_WITHOUT_SHELL_PACKER();
     const QString sourceFolder = source.path() + QStringLiteral("/web  pages here");
     ASSERT_TRUE(makePageFolder(sourceFolder));
     const QString seen = temp.path() + QStringLiteral("/source.txt");
@@ -112,6 +140,7 @@ TEST_F(BuildWebImageTest, SourceFolderWithSpacesIsOneOperandForThePacker) {
 }
 
 TEST_F(BuildWebImageTest, LinkToAFolderCountsAsTheFolder) {
+    SKIP_WITHOUT_SHELL_PACKER();
     const QString link = temp.path() + QStringLiteral("/linked");
     ASSERT_TRUE(QFile::link(source.path(), link));
     writeFakePacker(program.path(), QStringLiteral("exit 0"));
@@ -121,6 +150,7 @@ TEST_F(BuildWebImageTest, LinkToAFolderCountsAsTheFolder) {
 }
 
 TEST_F(BuildWebImageTest, LongPathsHaveNoFixedLimit) {
+    SKIP_WITHOUT_SHELL_PACKER();
     // Program folder and source folder well past 512 bytes.
     QString deepProgram = program.path();
     QString deepSource = source.path();
@@ -181,6 +211,9 @@ TEST_F(BuildWebImageTest, MissingImagePassesForTheLoadToReport) {
 // The operands are quoted with '"': a folder name that holds one cannot reach the packer
 // whole, so it is refused before the packer runs, with the character named.
 TEST_F(BuildWebImageTest, FolderNamesWithADoubleQuoteAreRefusedBeforePacking) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows allows no double quote in a name: such a folder cannot exist";
+#endif
     writeFakePacker(program.path(), QStringLiteral("exit 0"));
     for (const char *name : {"my \"web\" pages", "\"", "end\""}) {
         SCOPED_TRACE(name);
@@ -198,6 +231,7 @@ TEST_F(BuildWebImageTest, FolderNamesWithADoubleQuoteAreRefusedBeforePacking) {
 // log; the outcome of the build itself is as before (a missing image is reported by the
 // load, a valid one is used).
 TEST_F(BuildWebImageTest, APackerThatFailsLogsItsStatusAndErrorOutput) {
+    SKIP_WITHOUT_SHELL_PACKER();
     const QString image = temp.path() + QStringLiteral("/image.bin");
     writeBytes(image, patternImage(40));
     struct Case {
@@ -247,12 +281,14 @@ TEST_F(BuildWebImageTest, AFolderWithNoPagesIsRefusedBeforePacking) {
     const Case cases[] = {
         {"nothing", [](const QDir &) {}, false},
         {"only folders", [](const QDir &d) { d.mkpath("a/b/c"); }, false},
+#ifndef _WIN32 // links and fifos of POSIX systems (Windows makes a shortcut file of a link)
         {"a broken link", [](const QDir &d) { QFile::link(d.filePath("gone"), d.filePath("l")); },
          false},
         // The packer does not enter folders reached through a link.
         {"a link to a folder of pages",
          [this](const QDir &d) { QFile::link(source.path(), d.filePath("linked")); }, false},
         {"a fifo", [](const QDir &d) { mkfifo(qPrintable(d.filePath("pipe")), 0600); }, false},
+#endif
         {"an empty file deep down",
          [](const QDir &d) {
              d.mkpath("a/b");
@@ -282,9 +318,11 @@ TEST_F(BuildWebImageTest, EachFailureIsTyped) {
     EXPECT_EQ(build(source.path() + "/nope", program.path()).failure,
               WebImageBuildFailure::FolderMissing);
     EXPECT_EQ(build().failure, WebImageBuildFailure::PackerNotStarted);
+#ifndef _WIN32 // Windows allows no double quote in a name
     const QString quoted = source.path() + QStringLiteral("/a\"b");
     ASSERT_TRUE(makePageFolder(quoted));
     EXPECT_EQ(build(quoted, program.path()).failure, WebImageBuildFailure::QuoteInFolderName);
+#endif
     const QString image = temp.path() + QStringLiteral("/image.bin");
     writeBytes(image, patternImage(kMaxImageSize + 1));
     writeFakePacker(program.path(), copyingPackerBody(image));

@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <ostream>
@@ -40,6 +43,31 @@ inline QString shellQuoted(const QString &text) {
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
+#ifdef _WIN32
+// No shell to run a script: the fake packer is talvorn_fake_packer.exe, copied in as MPFS2.exe,
+// and its script (see tests/support/fake_packer/FakePacker.cpp) lies beside it.
+inline QString writeFakePacker(const QString &programFolder, const QString &body) {
+    const QString path = programFolder + QStringLiteral("/MPFS2.exe");
+    QFile::remove(path);
+    if (!QFile::copy(qEnvironmentVariable("TALVORN_TEST_PROGRAM_DIR") +
+                         QStringLiteral("/talvorn_fake_packer.exe"),
+                     path))
+        throw std::runtime_error("cannot copy the fake packer");
+    QFile script(path + QStringLiteral(".script"));
+    if (!script.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw std::runtime_error("cannot write the fake packer's script");
+    script.write(body.toUtf8());
+    return path;
+}
+
+// A packer that copies `image` to Pages.bin in the temporary folder it is given.
+inline QString copyingPackerBody(const QString &image, int exitCode = 0) {
+    return QStringLiteral("copy %1\nexit %2").arg(image).arg(exitCode);
+}
+
+// A fake packer written as a shell script cannot run here.
+#define SKIP_WITHOUT_SHELL_PACKER() GTEST_SKIP() << "this fake packer is a shell script"
+#else
 // Writes an executable shell script named MPFS2.exe into `programFolder`. The script body
 // finds the packer's operands split into $1 (source), $2 (temporary folder) and $3.
 inline QString writeFakePacker(const QString &programFolder, const QString &body) {
@@ -61,6 +89,9 @@ inline QString writeFakePacker(const QString &programFolder, const QString &body
 inline QString copyingPackerBody(const QString &image, int exitCode = 0) {
     return QStringLiteral("cp %1 \"$2/Pages.bin\"\nexit %2").arg(shellQuoted(image)).arg(exitCode);
 }
+
+#define SKIP_WITHOUT_SHELL_PACKER() (void)0
+#endif
 
 // The system's starter, counting the programs it was asked to start.
 class CountingStarter final : public ProcessStarter {

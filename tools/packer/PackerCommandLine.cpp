@@ -102,7 +102,43 @@ std::filesystem::path imagePath(const Operands &operands) {
             continue;
         folder += c;
     }
-    return std::filesystem::path(folder) / operands.imageName;
+    return pathFromUtf8(folder) / pathFromUtf8(operands.imageName);
+}
+
+std::vector<std::string> splitCommandTail(std::string_view line) {
+    std::size_t i = 0;
+    if (!line.empty() && line[0] == '"') {
+        const std::size_t close = line.find('"', 1);
+        i = close == std::string_view::npos ? line.size() : close + 1;
+    }
+    while (i < line.size() && !isBlank(line[i]))
+        ++i;
+
+    std::vector<std::string> words;
+    while (i < line.size()) {
+        if (isBlank(line[i])) {
+            ++i;
+            continue;
+        }
+        std::string word;
+        bool quoted = false;
+        while (i < line.size() && (quoted || !isBlank(line[i]))) {
+            if (line[i] == '"')
+                quoted = !quoted;
+            word += line[i++];
+        }
+        words.push_back(std::move(word));
+    }
+    return words;
+}
+
+std::filesystem::path pathFromUtf8(const std::string &text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+std::string utf8Text(const std::filesystem::path &path) {
+    const std::u8string text = path.u8string();
+    return {reinterpret_cast<const char *>(text.data()), text.size()};
 }
 
 } // namespace talvorn::pages

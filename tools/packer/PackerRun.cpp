@@ -1,6 +1,7 @@
 #include "tools/packer/PackerRun.h"
 
 #include "tools/packer/PackerCommandLine.h"
+#include "tools/packer/PackerPlatform.h"
 #include "tools/packer/PagesImage.h"
 
 #include <cerrno>
@@ -42,15 +43,14 @@ std::optional<std::string> writeFileAtomically(const fs::path &target,
     fs::path temporary;
     FileHandle file;
     for (int attempt = 0; attempt < kTemporaryNameAttempts && !file; ++attempt) {
-        temporary = folder / ("." + target.filename().string() + ".tmp-"
-                              + std::to_string(random()));
-        // "x": create exclusively, so an existing file or link is never written through.
-        file.reset(std::fopen(temporary.string().c_str(), "wbx"));
+        temporary = folder / pathFromUtf8("." + utf8Text(target.filename()) + ".tmp-"
+                                           + std::to_string(random()));
+        file.reset(createNewFile(temporary));
         if (!file && errno != EEXIST)
-            return "cannot create a file in " + folder.string() + ": " + errnoText();
+            return "cannot create a file in " + utf8Text(folder) + ": " + errnoText();
     }
     if (!file)
-        return "cannot create a temporary file in " + folder.string();
+        return "cannot create a temporary file in " + utf8Text(folder);
 
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size()
                          && std::fflush(file.get()) == 0;
@@ -59,14 +59,14 @@ std::optional<std::string> writeFileAtomically(const fs::path &target,
     std::error_code error;
     if (!written || !closed) {
         fs::remove(temporary, error);
-        return "cannot write " + temporary.string() + ": "
+        return "cannot write " + utf8Text(temporary) + ": "
                + std::error_code(written ? errno : writeErrno, std::generic_category()).message();
     }
     fs::rename(temporary, target, error);
     if (error) {
         std::error_code ignored;
         fs::remove(temporary, ignored);
-        return "cannot write " + target.string() + ": " + error.message();
+        return "cannot write " + utf8Text(target) + ": " + error.message();
     }
     return std::nullopt;
 }
@@ -81,7 +81,7 @@ RunResult runPacker(const std::vector<std::string> &args) {
     if (!fs::is_directory(target.parent_path(), error))
         return {kExitFailure, "output folder not found: " + operands.value.outputFolder};
 
-    const Outcome<std::vector<std::uint8_t>> image = pack(operands.value.sourceFolder);
+    const Outcome<std::vector<std::uint8_t>> image = pack(pathFromUtf8(operands.value.sourceFolder));
     if (!image.ok()) {
         removeStaleImage(target);
         return {kExitFailure, image.error};

@@ -125,7 +125,7 @@ std::string utf8Name(const fs::path &path) {
 }
 
 std::string describe(const fs::path &path, const std::error_code &error) {
-    return path.string() + ": " + error.message();
+    return utf8Name(path) + ": " + error.message();
 }
 
 // Reads a whole file but never more than limit bytes, so a file that grows while it is
@@ -149,7 +149,7 @@ Outcome<std::vector<std::uint8_t>> readFile(const fs::path &path, std::size_t li
             return failure<std::vector<std::uint8_t>>(tooLarge);
     }
     if (in.bad())
-        return failure<std::vector<std::uint8_t>>("cannot read file: " + path.string());
+        return failure<std::vector<std::uint8_t>>("cannot read file: " + utf8Name(path));
     return outcome;
 }
 
@@ -159,7 +159,7 @@ Outcome<std::vector<std::uint8_t>> readFile(const fs::path &path, std::size_t li
 bool walkPages(const fs::path &folder, const std::string &prefix, int depth, std::string &error,
                const std::function<bool(const fs::path &, std::string)> &page) {
     if (depth > kMaxFolderDepth) {
-        error = "folders nested too deep: " + folder.string();
+        error = "folders nested too deep: " + utf8Name(folder);
         return false;
     }
     std::error_code status;
@@ -218,7 +218,7 @@ struct Collector {
 
     bool addFile(const fs::path &path, std::string name) {
         if (const std::string problem = checkName(name); !problem.empty()) {
-            error = problem + ": " + path.string();
+            error = problem + ": " + utf8Name(path);
             return false;
         }
         if (files.size() >= kMaxFileCount) {
@@ -395,11 +395,11 @@ Outcome<std::vector<PageFile>> collectPages(const fs::path &sourceFolder) {
     std::error_code error;
     const fs::file_status status = fs::status(sourceFolder, error);
     if (status.type() == fs::file_type::not_found)
-        return failure<Files>("source folder not found: " + sourceFolder.string());
+        return failure<Files>("source folder not found: " + utf8Name(sourceFolder));
     if (error)
         return failure<Files>("cannot read source folder: " + describe(sourceFolder, error));
     if (!fs::is_directory(status))
-        return failure<Files>("source folder is not a folder: " + sourceFolder.string());
+        return failure<Files>("source folder is not a folder: " + utf8Name(sourceFolder));
     Collector collector;
     if (!collector.addFolder(sourceFolder))
         return failure<Files>(std::move(collector.error));

@@ -1,18 +1,16 @@
 // MPFS2.exe: the page packer bundled with the utility, under the file name the utility starts.
 // Usage: MPFS2.exe /b "<source folder>" "<output folder>" "<image name>"
+#include "tools/packer/PackerPlatform.h"
 #include "tools/packer/PackerRun.h"
 
 #include <exception>
 #include <iostream>
-#include <string>
-#include <vector>
 
 int main(int argc, char **argv) {
     using namespace talvorn::pages;
     RunResult result;
     try {
-        const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-        result = runPacker(args);
+        result = runPacker(programArguments(argc, argv));
     } catch (const std::exception &error) {
         result = {kExitFailure, error.what()};
     } catch (...) {

@@ -1,0 +1,81 @@
+# Installs the program folder into STAGE, zips it, and builds the installer from the same
+# files; the installer's uninstaller gets the list of exactly those files.
+# cmake -DBUILD_DIR= -DSTAGE= -DPACKAGE_NAME= -DVERSION= -DMAKENSIS= -DNSIS_SCRIPT= -DICON= -DSTRIP=
+#       -P <this>
+cmake_minimum_required(VERSION 3.25)
+
+file(REMOVE_RECURSE "${STAGE}")
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${STAGE}"
+                RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "staging install failed")
+endif()
+foreach(required talvorn-config.exe talvorn-cli.exe MPFS2.exe quorvex.chm
+                 platforms/qwindows.dll)
+  if(NOT EXISTS "${STAGE}/${required}")
+    message(FATAL_ERROR "the program folder lacks ${required}")
+  endif()
+endforeach()
+
+# The packages carry no debug information (the MinGW run time alone has 20 MB of it).
+if(STRIP)
+  file(GLOB_RECURSE binaries "${STAGE}/*.exe" "${STAGE}/*.dll")
+  execute_process(COMMAND "${STRIP}" --strip-unneeded ${binaries} RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "strip failed")
+  endif()
+endif()
+
+get_filename_component(stage_parent "${STAGE}" DIRECTORY)
+set(zip "${BUILD_DIR}/${PACKAGE_NAME}.zip")
+file(REMOVE "${zip}")
+execute_process(COMMAND "${CMAKE_COMMAND}" -E tar cf "${zip}" --format=zip "${PACKAGE_NAME}"
+                WORKING_DIRECTORY "${stage_parent}" RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "zip failed")
+endif()
+message(STATUS "portable zip: ${zip}")
+
+if(NOT MAKENSIS)
+  message(WARNING "makensis not found (Debian package nsis): no installer")
+  return()
+endif()
+
+# Files deepest first, then their folders, so each RMDir finds its folder empty.
+file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE "${STAGE}" "${STAGE}/*")
+file(GLOB_RECURSE entries LIST_DIRECTORIES true RELATIVE "${STAGE}" "${STAGE}/*")
+list(SORT files)
+set(folders "")
+set(size 0)
+foreach(entry IN LISTS entries)
+  if(IS_DIRECTORY "${STAGE}/${entry}")
+    list(APPEND folders "${entry}")
+  endif()
+endforeach()
+list(SORT folders ORDER DESCENDING)
+set(lines "; The files the installer put into $INSTDIR, made by MakePackages.cmake.\n")
+foreach(file IN LISTS files)
+  string(REPLACE "/" "\\" windows_path "${file}")
+  string(APPEND lines "Delete \"$INSTDIR\\${windows_path}\"\n")
+  file(SIZE "${STAGE}/${file}" file_size)
+  math(EXPR size "${size} + ${file_size}")
+endforeach()
+foreach(folder IN LISTS folders)
+  string(REPLACE "/" "\\" windows_path "${folder}")
+  string(APPEND lines "RMDir \"$INSTDIR\\${windows_path}\"\n")
+endforeach()
+set(file_list "${stage_parent}/installed-files.nsh")
+file(WRITE "${file_list}" "${lines}")
+math(EXPR size_kb "(${size} + 1023) / 1024")
+
+set(setup "${BUILD_DIR}/${PACKAGE_NAME}-setup.exe")
+execute_process(
+  COMMAND "${MAKENSIS}" -V2 -INPUTCHARSET UTF8
+          "-DVERSION=${VERSION}" "-DSTAGE=${STAGE}" "-DFILES=${file_list}"
+          "-DOUTFILE=${setup}" "-DICON=${ICON}" "-DSIZE_KB=${size_kb}"
+          "${NSIS_SCRIPT}"
+  RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "makensis failed")
+endif()
+message(STATUS "installer: ${setup}")
