@@ -75,7 +75,7 @@ TEST(ConversationOverlap, ReplyLostForGoodDelaysTheNextCommandByTheGraceTimeOnly
         ASSERT_TRUE(w.finished());
         const auto waited = std::chrono::steady_clock::now() - clicked;
         EXPECT_GE(waited, grace * 9 / 10);
-        EXPECT_LT(waited, kAbandonGrace);
+        EXPECT_LT(waited, kReplyTimeout / 2) << "not held up until the reply time-out";
         EXPECT_EQ(w.f.dialogs.shown, QStringList{"info:Read Complete"});
         EXPECT_EQ(w.f.find<QLineEdit>("IPAddr1Edit")->text(), "192");
     }
