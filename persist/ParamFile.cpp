@@ -34,9 +34,12 @@ bool codePageHolds(const QString &line) { return QString::fromLocal8Bit(line.toL
 
 QString decodeParamLine(const std::uint8_t *bytes, std::size_t count, bool utf8) {
     const QByteArrayView line(bytes, static_cast<qsizetype>(count));
+    // A line's own leading U+FEFF is text, not a mark to drop.
+    constexpr auto flags =
+        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom;
     if (utf8)
-        return QString::fromUtf8(line);
-    QStringDecoder local(QStringDecoder::System, QStringDecoder::Flag::Stateless);
+        return QStringDecoder(QStringDecoder::Utf8, flags).decode(line);
+    QStringDecoder local(QStringDecoder::System, flags);
     const QString text = local.decode(line);
     if (!local.hasError())
         return text;
@@ -67,7 +70,9 @@ QStringList SplitParamLines(QByteArrayView bytes) {
 }
 
 QByteArray JoinParamLines(const QStringList &lines) {
-    const bool local = std::all_of(lines.begin(), lines.end(), codePageHolds);
+    // A first line that begins with U+FEFF would read back as the mark: write it behind one.
+    const bool local = std::all_of(lines.begin(), lines.end(), codePageHolds) &&
+                       (lines.isEmpty() || !lines.first().startsWith(QChar(0xFEFF)));
     QByteArray bytes = local ? QByteArray() : QByteArray(kUtf8Mark);
     for (const QString &line : lines)
         bytes += (local ? line.toLocal8Bit() : line.toUtf8()) + QByteArrayLiteral("\r\n");
