@@ -127,7 +127,7 @@ QString zshAction(const OptionInfo &option) {
     return QStringLiteral(" ");
 }
 
-QString zshSpec(const OptionInfo &option) {
+QString zshArgument(const OptionInfo &option) {
     const QString description = zshDescription(option.help);
     const bool repeated = option.value == ValueKind::Field;
     QString exclusion;
@@ -138,21 +138,21 @@ QString zshSpec(const OptionInfo &option) {
     } else {
         names = option.names.first();
     }
-    QString spec = (repeated ? QStringLiteral("'*'") : exclusion) + names + QStringLiteral("'");
+    QString argument = (repeated ? QStringLiteral("'*'") : exclusion) + names + QStringLiteral("'");
     if (option.value != ValueKind::None) {
         const bool optional = option.valueName.startsWith(QLatin1Char('['));
         // "=" takes the value after it or as the next word, "+" right after the letter too.
-        spec += option.names.first().startsWith(QLatin1String("--")) ? QStringLiteral("=")
+        argument += option.names.first().startsWith(QLatin1String("--")) ? QStringLiteral("=")
                                                                       : QStringLiteral("+");
-        spec += QStringLiteral("[%1]").arg(description);
+        argument += QStringLiteral("[%1]").arg(description);
         QString valueName = option.valueName;
         valueName.remove(QLatin1Char('[')).remove(QLatin1Char(']'));
-        spec += (optional ? QStringLiteral("::") : QStringLiteral(":")) + valueName.toLower() +
+        argument += (optional ? QStringLiteral("::") : QStringLiteral(":")) + valueName.toLower() +
                 QLatin1Char(':') + zshAction(option);
     } else {
-        spec += QStringLiteral("[%1]").arg(description);
+        argument += QStringLiteral("[%1]").arg(description);
     }
-    return spec + QLatin1Char('\'');
+    return argument + QLatin1Char('\'');
 }
 
 QString zshOperand(OperandKind kind) {
@@ -268,7 +268,7 @@ QString ZshCompletion() {
     s += QStringLiteral("_talvorn-cli() {\n    local curcontext=$curcontext state line\n"
                         "    local -a common commands\n    common=(\n");
     for (const OptionInfo *option : commonOptions())
-        s += QStringLiteral("        %1\n").arg(zshSpec(*option));
+        s += QStringLiteral("        %1\n").arg(zshArgument(*option));
     s += QStringLiteral("    )\n    commands=(\n");
     for (const QString &word : firstWords()) {
         QString summary;
@@ -306,7 +306,7 @@ QString ZshCompletion() {
         if (info.command != Command::Help) {
             specs << QStringLiteral("$common");
             for (const OptionInfo *option : ownOptions(info.command))
-                specs << zshSpec(*option);
+                specs << zshArgument(*option);
         }
         if (info.operand != OperandKind::None)
             specs << zshOperand(info.operand);
