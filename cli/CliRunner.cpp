@@ -122,6 +122,10 @@ class CliRun {
     // The checks that need no module: on the file's record, or on the defaults.
     int checkBeforeModule(const RecordSource &source);
     int prepareRecord(ModuleSession &session, const RecordSource &source, Prepared &prepared);
+    // write's and diff's opening: the sources read and checked, the module picked, and the
+    // record the write would send composed on the module's values.
+    int openForWrite(std::unique_ptr<ModuleSession> &session, QString &device,
+                     Prepared &prepared);
 
     CliEnvironment &env_;
     const Options &options_;
@@ -680,7 +684,8 @@ int CliRun::prepareRecord(ModuleSession &session, const RecordSource &source, Pr
     return kExitDone;
 }
 
-int CliRun::write() {
+int CliRun::openForWrite(std::unique_ptr<ModuleSession> &session, QString &device,
+                         Prepared &prepared) {
     // Everything that can be checked is checked before the module is touched: the files,
     // and the fields on the file's record or the defaults (a bad value is bad whatever the
     // module holds). They are checked again once the module's values are in.
@@ -689,14 +694,19 @@ int CliRun::write() {
         return exit;
     if (const int exit = checkBeforeModule(source))
         return exit;
-
     const Pick pick = pickModule();
     if (pick.exit != kExitDone)
         return pick.exit;
-    const QString device = QString::fromStdString(pick.path);
-    const auto session = sessionWith(pick.path);
+    device = QString::fromStdString(pick.path);
+    session = sessionWith(pick.path);
+    return prepareRecord(*session, source, prepared);
+}
+
+int CliRun::write() {
+    std::unique_ptr<ModuleSession> session;
+    QString device;
     Prepared prepared;
-    if (const int exit = prepareRecord(*session, source, prepared))
+    if (const int exit = openForWrite(session, device, prepared))
         return exit;
     const ServerConfig &record = prepared.record;
     const auto write = std::make_shared<ConfigWriteConversation>(record);
@@ -747,18 +757,10 @@ int CliRun::write() {
 }
 
 int CliRun::diff() {
-    RecordSource source;
-    if (const int exit = loadRecordSource(source))
-        return exit;
-    if (const int exit = checkBeforeModule(source))
-        return exit;
-    const Pick pick = pickModule();
-    if (pick.exit != kExitDone)
-        return pick.exit;
-    const QString device = QString::fromStdString(pick.path);
-    const auto session = sessionWith(pick.path);
+    std::unique_ptr<ModuleSession> session;
+    QString device;
     Prepared prepared;
-    if (const int exit = prepareRecord(*session, source, prepared))
+    if (const int exit = openForWrite(session, device, prepared))
         return exit;
     const auto now = ConfigFieldTexts(ConfigToForm(prepared.module));
     const auto then = ConfigFieldTexts(prepared.fields);

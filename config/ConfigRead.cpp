@@ -69,48 +69,43 @@ void ConfigReadConversation::keepPart(const HidReport &reply, std::size_t at) {
     std::copy_n(reply.begin() + kReadData, kReadPartSize, block_.begin() + at);
 }
 
+// The second half of a block is in: the whole block goes into the record.
+void ConfigReadConversation::unpackBlock(const HidReport &reply, int blockNumber) {
+    keepPart(reply, kSecondPart);
+    UnpackConfigBlock(block_, blockNumber, record_);
+    if (blockUnpacked_)
+        blockUnpacked_(record_, blockNumber);
+}
+
+Answer ConfigReadConversation::ask(HidReport &transmit, std::uint8_t letter, std::uint8_t second,
+                                   std::uint32_t nextState) {
+    transmit[1] = letter;
+    transmit[2] = second;
+    moveTo(nextState);
+    return Answer::send();
+}
+
 // Reply to the start report: block 0, first half.
 Answer ConfigReadConversation::started(HidReport &transmit, Frontend &) {
     blockNumber_ = 0;
-    transmit[1] = kReadFirstPart;
-    transmit[2] = blockNumber_;
-    moveTo(kReadBlock0First);
-    return Answer::send();
+    return ask(transmit, kReadFirstPart, blockNumber_, kReadBlock0First);
 }
 
 Answer ConfigReadConversation::next(const HidReport &reply, HidReport &transmit, Frontend &) {
     switch (state()) {
     case kReadBlock0First:
         keepPart(reply, kFirstPart);
-        transmit[1] = kReadSecondPart;
-        transmit[2] = blockNumber_;
-        ++blockNumber_;
-        moveTo(kReadBlock0Second);
-        return Answer::send();
+        // The block number moves on once the second half of block 0 is asked for.
+        return ask(transmit, kReadSecondPart, blockNumber_++, kReadBlock0Second);
     case kReadBlock0Second:
-        keepPart(reply, kSecondPart);
-        UnpackConfigBlock(block_, 0, record_);
-        if (blockUnpacked_)
-            blockUnpacked_(record_, 0);
-        transmit[1] = kReadFirstPart;
-        transmit[2] = blockNumber_;
-        moveTo(kReadBlock1First);
-        return Answer::send();
+        unpackBlock(reply, 0);
+        return ask(transmit, kReadFirstPart, blockNumber_, kReadBlock1First);
     case kReadBlock1First:
         keepPart(reply, kFirstPart);
-        transmit[1] = kReadSecondPart;
-        transmit[2] = blockNumber_;
-        moveTo(kReadBlock1Second);
-        return Answer::send();
+        return ask(transmit, kReadSecondPart, blockNumber_, kReadBlock1Second);
     case kReadBlock1Second:
-        keepPart(reply, kSecondPart);
-        UnpackConfigBlock(block_, 1, record_);
-        if (blockUnpacked_)
-            blockUnpacked_(record_, 1);
-        transmit[1] = kMacAddress;
-        transmit[2] = kMacRead;
-        moveTo(kReadDone);
-        return Answer::send();
+        unpackBlock(reply, 1);
+        return ask(transmit, kMacAddress, kMacRead, kReadDone);
     case kReadDone:
         std::copy_n(reply.begin() + kMacReply, mac_.size(), mac_.begin());
         return Answer::done();

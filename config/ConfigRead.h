@@ -47,6 +47,10 @@ class ConfigReadConversation final : public Conversation {
 
   private:
     void keepPart(const HidReport &reply, std::size_t at);
+    void unpackBlock(const HidReport &reply, int blockNumber);
+    // Puts the request's two letters into the transmit report and moves to `nextState`.
+    Answer ask(HidReport &transmit, std::uint8_t letter, std::uint8_t second,
+               std::uint32_t nextState);
 
     ServerConfig record_;
     BlockUnpacked blockUnpacked_;
