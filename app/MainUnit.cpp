@@ -21,7 +21,9 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QScreen>
 
 #include <algorithm>
@@ -97,6 +99,7 @@ void TMainForm::FormCreate() {
     paramLines_ = ReadParamFile(platform_.profileFolder);
     if (!paramLines_.isEmpty())
         ui_->SourceDirectoryEdit->setText(paramLines_.constFirst());
+    startPickersNow();
     UsePCTimeCheckBoxClick();
     setUpHelp();
     if (!platform_.busUnavailable.isEmpty())
@@ -167,6 +170,24 @@ void TMainForm::DownloadWebPagesButtonClick() {
                 showInformation(QStringLiteral("Download complete\rFile size: ") +
                                 QString::number(done.bytesSent()) + QStringLiteral(" bytes"));
         });
+}
+
+void TMainForm::startPickersNow() {
+    // A picker left at the layout's date would set a module to a day long past; the local
+    // time the window opens is the likelier wish. Shown as the system writes times and
+    // dates, as the module-time box shows them: the zone left out (a picker cannot change
+    // it) and the year whole (a two-digit year cannot reach the module's last years).
+    const QLocale locale;
+    QString time = locale.timeFormat(QLocale::LongFormat);
+    time.remove(QRegularExpression(QStringLiteral("\\s*t+")));
+    QString date = locale.dateFormat(QLocale::ShortFormat);
+    date.replace(QRegularExpression(QStringLiteral("(?<!y)yy(?!y)")), QStringLiteral("yyyy"));
+    ui_->SetTimeDateTimePicker->setDisplayFormat(time.trimmed());
+    ui_->SetDateDateTimePicker->setDisplayFormat(date);
+    QDateTime now = platform_.now ? platform_.now() : QDateTime::currentDateTime();
+    now.setTime(QTime(now.time().hour(), now.time().minute(), now.time().second()));
+    ui_->SetTimeDateTimePicker->setDateTime(now);
+    ui_->SetDateDateTimePicker->setDateTime(now);
 }
 
 void TMainForm::UsePCTimeCheckBoxClick() {
@@ -318,6 +339,14 @@ void TMainForm::SaveButtonClick() { SaveSettingsFile(); }
 void TMainForm::LoadButtonClick() { LoadSettingsFile(); }
 
 SaveOutcome TMainForm::SaveSettingsFile() {
+    // The data file holds its texts in the module's code page: a character it cannot hold
+    // is refused as a write refuses it, never saved as '?'.
+    if (const QStringList lines = ValidateTextCharacters(configFields()); !lines.isEmpty()) {
+        for (const QString &line : lines)
+            addLogLine(line);
+        showError(QStringLiteral("There are errors"));
+        return SaveOutcome::Failed;
+    }
     // The record takes the window's values first, so they stay even if the user cancels.
     if (!FormToConfigOrReport())
         return SaveOutcome::Failed;

@@ -90,6 +90,8 @@ private:
     QFont windowFont() const;
     // The value the clock is set to: the PC's clock, or the pickers' day and time of day.
     QDateTime chosenClock() const;
+    // The pickers at the local time the window opens, in the system's formats.
+    void startPickersNow();
     void setUpHelp();
     void shutDownHelp();
     bool BuildWebImage();

@@ -40,17 +40,27 @@ bool LoadSettingsFile(Dialogs &dialogs, Frontend &frontend, SettingsRecordBytes 
 
     // Loaded into a copy, so a refused file cannot leave the record half changed.
     SettingsRecordBytes loaded = record;
-    std::size_t recordBytes = 0;
-    switch (ReadSettingsFile(*name, loaded, &recordBytes)) {
+    SettingsFileShape shape;
+    switch (ReadSettingsFile(*name, loaded, &shape)) {
     case SettingsFileLoad::Loaded:
         record = loaded;
         if (showRecord)
             showRecord();
         snapshot.take(record);
         logFile(frontend, kLoadedLabel, *name);
-        if (recordBytes < SettingsFileLayout::kRecordSize)
-            frontend.addLogLine(IncompleteRecordText(recordBytes) +
+        // The window loads what the loader takes; the log says what it passed over.
+        if (shape.recordBytes < SettingsFileLayout::kRecordSize)
+            frontend.addLogLine(IncompleteRecordText(shape.recordBytes) +
                                 QStringLiteral("; the rest keep the values shown before"));
+        else if (shape.fileSize > qint64(SettingsFileLayout::kFileSize))
+            frontend.addLogLine(SettingsFileShapeText(shape) +
+                                QStringLiteral("; the %1 after the record were ignored")
+                                    .arg(shape.fileSize - qint64(SettingsFileLayout::kFileSize)));
+        if (shape.version < SettingsFileLayout::kPortlessVersion)
+            frontend.addLogLine(QStringLiteral("The data file's format version is %1; it was "
+                                               "read as version %2")
+                                    .arg(shape.version)
+                                    .arg(SettingsFileLayout::kCurrentVersion));
         return true;
     case SettingsFileLoad::WrongTag:
         frontend.showError(kIncompatible);

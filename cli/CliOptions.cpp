@@ -3,6 +3,9 @@
 #include "clock/SetTimeReport.h"
 #include "config/ConfigBlockLayout.h"
 
+#include <QLocale>
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -156,11 +159,9 @@ const std::vector<OptionRule> &optionRules() {
           "the time to set, local, as \"YYYY-MM-DD HH:MM:SS\", in\n"
           "the years 2000 to 2255 (default: this computer's clock)"},
          [](Options &o, const QString &v) {
+             if (const QString problem = ClockTextProblem(v); !problem.isEmpty())
+                 return QStringLiteral("--at: '%1' %2").arg(v, problem);
              o.at = ParseClockText(v);
-             if (!o.at)
-                 return QStringLiteral("--at: '%1' is not a time of the form "
-                                       "\"YYYY-MM-DD HH:MM:SS\"")
-                     .arg(v);
              // The module's year byte holds these years only; checked here, before any
              // module is touched.
              if (const int year = o.at->date().year(); !ClockYearFits(year))
@@ -177,6 +178,17 @@ const std::vector<OptionRule> &optionRules() {
          [](Options &o, const QString &v) {
              o.imageFile = v;
              return needsName("--image", "a file name", v);
+         }},
+        {{{"--any-format"},
+          {},
+          ValueKind::None,
+          {},
+          {Download},
+          "send an --image that is not in the bundled packer's\n"
+          "format (a module whose appware has a packer of its own)"},
+         [](Options &o, const QString &) {
+             o.anyImageFormat = true;
+             return QString();
          }},
     };
     return rules;
@@ -339,6 +351,33 @@ std::vector<const OptionInfo *> OptionsOf(Command command) {
     }
     own.insert(own.end(), common.begin(), common.end());
     return own;
+}
+
+QString ClockTextProblem(const QString &text) {
+    static const QRegularExpression form(
+        QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})[ T](\\d{2}):(\\d{2}):(\\d{2})$"));
+    const QRegularExpressionMatch match = form.match(text.trimmed());
+    if (!match.hasMatch())
+        return QStringLiteral("is not a time of the form \"YYYY-MM-DD HH:MM:SS\"");
+    const auto number = [&match](int group) { return match.captured(group).toInt(); };
+    const int year = number(1), month = number(2), day = number(3);
+    const QTime time(number(4), number(5), number(6));
+    if (month < 1 || month > 12)
+        return QStringLiteral("is not a date: there is no month %1").arg(month);
+    const QDate first(year, month, 1);
+    if (day < 1 || day > first.daysInMonth())
+        return QStringLiteral("is not a date: %1 %2 has %3 days")
+            .arg(QLocale::c().monthName(month))
+            .arg(year)
+            .arg(first.daysInMonth());
+    if (!time.isValid())
+        return QStringLiteral("is not a time of day: they run from 00:00:00 to 23:59:59");
+    // A local time the clocks skip when they go forward: no such moment to set.
+    const QDateTime local(QDate(year, month, day), time);
+    if (!local.isValid() || local.date() != QDate(year, month, day) || local.time() != time)
+        return QStringLiteral("does not exist in this computer's time zone: the clocks go "
+                              "forward past it");
+    return {};
 }
 
 std::optional<QDateTime> ParseClockText(const QString &text) {

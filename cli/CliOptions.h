@@ -72,6 +72,7 @@ struct Options {
     std::optional<QDateTime> at;      // time set --at
     QString folder;                   // download FOLDER, pack FOLDER
     QString imageFile;                // download --image FILE, image list FILE
+    bool anyImageFormat = false;      // download --any-format: --image is sent unchecked
 };
 
 struct ParsedCommandLine {
@@ -90,6 +91,10 @@ QString HelpText(Command command);
 
 // "YYYY-MM-DD HH:MM:SS" (a T between date and time also passes), local time.
 std::optional<QDateTime> ParseClockText(const QString &text);
+
+// Why a text is not such a time ("is not a date: February 2023 has 28 days", a local time
+// the clocks skip), for a message after the text; empty when ParseClockText takes it.
+QString ClockTextProblem(const QString &text);
 
 // A serial number as the module reports it: unsigned decimal. The signed form older tools
 // print for numbers of 2^31 and above (-1 for 4294967295) is taken too.

@@ -3,6 +3,7 @@
 #include "cli/CliOptions.h"
 #include "cli/ConfigFieldNames.h"
 #include "cli/ImageCommands.h"
+#include "cli/JsonDuplicateKeys.h"
 #include "cli/ModuleList.h"
 #include "cli/ProvisioningPlan.h"
 #include "cli/ProgressBar.h"
@@ -19,6 +20,7 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -117,9 +119,12 @@ class CliRun {
     bool needsIdentity(const RecordSource &source) const;
     // The fields of `base` with the JSON file's, the plan row's (when the serial number is
     // known) and --set's applied, then checked as the window checks them.
+    // `where` (a plan row being checked ahead) goes in front of every problem.
     int composeFields(const RecordSource &source, const ServerConfig &base,
-                      std::optional<std::uint32_t> serial, ConfigFields &fields);
-    // The checks that need no module: on the file's record, or on the defaults.
+                      std::optional<std::uint32_t> serial, ConfigFields &fields,
+                      const QString &where = {});
+    // The checks that need no module: on the file's record, or on the defaults; and every
+    // row of a plan the same way, so a bad row stops a batch before its first module.
     int checkBeforeModule(const RecordSource &source);
     int prepareRecord(ModuleSession &session, const RecordSource &source, Prepared &prepared);
     // write's and diff's opening: the sources read and checked, the module picked, and the
@@ -545,6 +550,12 @@ int CliRun::loadRecordSource(RecordSource &source) {
                 error(subject, QStringLiteral("not a JSON object as 'read --json' prints it"));
                 return kExitFile;
             }
+            if (const std::optional<QString> key = FirstDuplicateKey(bytes)) {
+                error(subject, QStringLiteral("the key \"%1\" appears twice; which value to "
+                                              "write is not clear")
+                                   .arg(*key));
+                return kExitFile;
+            }
             source.json = document.object();
             // Every key is understood now, before the module is touched.
             ConfigFields scratch;
@@ -555,8 +566,12 @@ int CliRun::loadRecordSource(RecordSource &source) {
         } else {
             source.kind = RecordSource::Kind::Dat;
             SetConfigDefaults(source.record);
-            std::size_t recordBytes = 0;
-            switch (LoadSettingsBytes(bytes, source.record.bytes(), &recordBytes)) {
+            SettingsFileShape shape;
+            const SettingsFileLoad load = LoadSettingsBytes(bytes, source.record.bytes(), &shape);
+            // Only the start of a file is read; its size is the file's own.
+            if (file != QLatin1String(kStandardStream))
+                shape.fileSize = std::max(shape.fileSize, QFileInfo(file).size());
+            switch (load) {
             case SettingsFileLoad::Loaded:
                 break;
             case SettingsFileLoad::WrongTag:
@@ -568,8 +583,15 @@ int CliRun::loadRecordSource(RecordSource &source) {
                 return kExitFile;
             }
             // The bytes a short file lacks would go out as the defaults: refused.
-            if (recordBytes < SettingsFileLayout::kRecordSize) {
-                error(subject, IncompleteRecordText(recordBytes) + QStringLiteral("; refused"));
+            if (shape.recordBytes < SettingsFileLayout::kRecordSize) {
+                error(subject,
+                      IncompleteRecordText(shape.recordBytes) + QStringLiteral("; refused"));
+                return kExitFile;
+            }
+            // Bytes past the record or a version no data file has: not what the window
+            // saves, so not written on the loader's lenient word.
+            if (!shape.exact()) {
+                error(subject, SettingsFileShapeText(shape) + QStringLiteral("; refused"));
                 return kExitFile;
             }
         }
@@ -607,7 +629,11 @@ bool CliRun::needsIdentity(const RecordSource &source) const {
 }
 
 int CliRun::composeFields(const RecordSource &source, const ServerConfig &base,
-                          std::optional<std::uint32_t> serial, ConfigFields &fields) {
+                          std::optional<std::uint32_t> serial, ConfigFields &fields,
+                          const QString &where) {
+    const QString planName = options_.planFile == QLatin1String(kStandardStream)
+                                 ? QStringLiteral("the plan on standard input")
+                                 : options_.planFile;
     fields = ConfigToForm(base);
     if (source.kind == RecordSource::Kind::Json)
         ApplyConfigJson(fields, source.json); // its keys were checked when it was read
@@ -625,7 +651,7 @@ int CliRun::composeFields(const RecordSource &source, const ServerConfig &base,
         }
         for (const QString &setting : *row)
             if (const QString problem = ApplyFieldSetting(fields, setting); !problem.isEmpty()) {
-                error(options_.planFile, problem);
+                error(where.isEmpty() ? planName : where, problem);
                 return kExitFile;
             }
     }
@@ -642,17 +668,32 @@ int CliRun::composeFields(const RecordSource &source, const ServerConfig &base,
         return kExitDone;
     // The window's lines, then its box; nothing has been written.
     for (const QString &problem : problems)
-        error({}, problem);
-    error({}, QStringLiteral("There are errors"));
+        error(where, problem);
+    error(where, QStringLiteral("There are errors"));
     return kExitUsage;
 }
 
 int CliRun::checkBeforeModule(const RecordSource &source) {
     ServerConfig defaults;
     SetConfigDefaults(defaults);
+    const ServerConfig &base = source.kind == RecordSource::Kind::Dat ? source.record : defaults;
     ConfigFields fields;
-    return composeFields(source, source.kind == RecordSource::Kind::Dat ? source.record : defaults,
-                         std::nullopt, fields);
+    if (const int exit = composeFields(source, base, std::nullopt, fields))
+        return exit;
+    if (!source.plan)
+        return kExitDone;
+    // Each row on the same base: what a row cannot change (the module's own values) is
+    // checked again once the module is read.
+    const QString planName = options_.planFile == QLatin1String(kStandardStream)
+                                 ? QStringLiteral("standard input")
+                                 : options_.planFile;
+    for (const ProvisioningPlan::Row &row : source.plan->rows) {
+        const QString where =
+            QStringLiteral("%1 line %2 (serial %3)").arg(planName).arg(row.line).arg(row.serial);
+        if (const int exit = composeFields(source, base, row.serial, fields, where))
+            return exit;
+    }
+    return kExitDone;
 }
 
 int CliRun::prepareRecord(ModuleSession &session, const RecordSource &source, Prepared &prepared) {
@@ -830,8 +871,10 @@ int CliRun::download() {
     // The image is built, loaded and checked whole before any module is touched.
     WebImage image;
     const QString source = options_.folder.isEmpty() ? options_.imageFile : options_.folder;
-    if (const int exit = options_.folder.isEmpty() ? LoadImageFile(options_.imageFile, env_, image)
-                                                   : BuildFolderImage(options_.folder, env_, image))
+    if (const int exit =
+            options_.folder.isEmpty()
+                ? LoadImageFile(options_.imageFile, options_.anyImageFormat, env_, image)
+                : BuildFolderImage(options_.folder, env_, image))
         return exit;
 
     const Pick pick = pickModule();

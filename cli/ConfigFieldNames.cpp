@@ -54,6 +54,27 @@ QString unknownField(const QString &name) {
         .arg(name, ConfigFieldNames().join(QStringLiteral(", ")));
 }
 
+// What a JSON value is, for a message that says what was expected instead.
+QString jsonKind(const QJsonValue &value) {
+    switch (value.type()) {
+    case QJsonValue::Null:
+        return QStringLiteral("null");
+    case QJsonValue::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Double:
+        return QStringLiteral("the number ") + QString::number(value.toDouble(), 'g', 15);
+    case QJsonValue::String:
+        return QStringLiteral("a string");
+    case QJsonValue::Array:
+        return QStringLiteral("an array");
+    case QJsonValue::Object:
+        return QStringLiteral("an object");
+    case QJsonValue::Undefined:
+        break;
+    }
+    return QStringLiteral("nothing");
+}
+
 QString addressText(const std::array<QString, 4> &octets) {
     return QStringList(octets.begin(), octets.end()).join(QLatin1Char('.'));
 }
@@ -96,7 +117,10 @@ QString applyText(ConfigFields &fields, const Field &field, const QString &value
     case Kind::Port: {
         const std::optional<std::int32_t> port = ParseIntegerText(value);
         if (!port)
-            return QStringLiteral("http-port: '%1' is not a number").arg(value);
+            return QStringLiteral("http-port: '%1' is not a whole number from %2 to %3")
+                .arg(value)
+                .arg(kFirstHttpPort)
+                .arg(kLastHttpPort);
         fields.httpPort = *port;
         return {};
     }
@@ -205,21 +229,34 @@ QString ApplyConfigJson(ConfigFields &fields, const QJsonObject &object) {
         case Kind::Address:
         case Kind::Text:
             if (!value.isString())
-                return QStringLiteral("%1 must be a string").arg(name);
+                return QStringLiteral("%1 must be a string, not %2").arg(name, jsonKind(value));
+            // A NUL would cut the text short without a word, and any control character
+            // would break the lines it is shown in.
+            if (const QString character = FirstRefusedCharacter(value.toString());
+                field->kind == Kind::Text && !character.isEmpty())
+                return RefusedCharacterLine(name, character);
             if (const QString error = applyText(fields, *field, value.toString()); !error.isEmpty())
                 return error;
             break;
         case Kind::Flag:
             if (!value.isBool())
-                return QStringLiteral("%1 must be true or false").arg(name);
+                return QStringLiteral("%1 must be true or false, not %2")
+                    .arg(name, jsonKind(value));
             fields.*field->flag = value.toBool();
             break;
         case Kind::Port: {
             const double number = value.toDouble(-1);
             // The range first: converting a number beyond it (8E80) to an integer is undefined.
-            if (!value.isDouble() || !(number >= INT32_MIN && number <= INT32_MAX) ||
-                number != std::trunc(number))
-                return QStringLiteral("http-port must be a whole number");
+            if (!value.isDouble())
+                return QStringLiteral("http-port must be a whole number from %1 to %2, not %3")
+                    .arg(kFirstHttpPort)
+                    .arg(kLastHttpPort)
+                    .arg(jsonKind(value));
+            if (!(number >= INT32_MIN && number <= INT32_MAX) || number != std::trunc(number))
+                return QStringLiteral("http-port: %1 is not a whole number from %2 to %3")
+                    .arg(QString::number(number, 'g', 15))
+                    .arg(kFirstHttpPort)
+                    .arg(kLastHttpPort);
             fields.httpPort = static_cast<int>(number);
             break;
         }
@@ -230,6 +267,29 @@ QString ApplyConfigJson(ConfigFields &fields, const QJsonObject &object) {
 
 QStringList CheckFieldsForWrite(const ConfigFields &fields) {
     QStringList errors = ValidateForm(fields);
+    // The window's address lines say only which group is wrong; a command line also says
+    // which number of which field, and why.
+    const std::array<std::pair<QString, const Field *>, 3> groups = {{
+        {QStringLiteral("Invalid IP Address"), findField(QStringLiteral("ip"))},
+        {QStringLiteral("Invalid Gateway Address"), findField(QStringLiteral("gateway"))},
+        {QStringLiteral("Invalid Submask"), findField(QStringLiteral("submask"))},
+    }};
+    for (QString &line : errors)
+        for (const auto &[text, field] : groups) {
+            if (line != text)
+                continue;
+            const std::array<QString, 4> &octets = fields.*field->address;
+            for (std::size_t i = 0; i < octets.size(); ++i) {
+                const QString problem = OctetProblem(octets[i]);
+                if (problem.isEmpty())
+                    continue;
+                line += QStringLiteral(": %1 %2: number %3 of 4, %4")
+                            .arg(QLatin1String(field->name), addressText(octets))
+                            .arg(i + 1)
+                            .arg(problem);
+                break;
+            }
+        }
     if (fields.httpPort < kFirstHttpPort || fields.httpPort > kLastHttpPort)
         errors << QStringLiteral("Invalid HTTP Port %1: it must be %2 to %3")
                       .arg(fields.httpPort)

@@ -117,10 +117,26 @@ int BuildFolderImage(const QString &folder, CliEnvironment &environment, WebImag
     return kExitFile;
 }
 
-int LoadImageFile(const QString &fileName, CliEnvironment &environment, WebImage &image) {
+int LoadImageFile(const QString &fileName, bool anyFormat, CliEnvironment &environment,
+                  WebImage &image) {
     PackFrontend frontend;
-    if (LoadWebImage(fileName, image, frontend))
+    WebImage loaded;
+    if (LoadWebImage(fileName, loaded, frontend)) {
+        // Any file of a fitting size would load; only a well-formed image is worth a module's
+        // flash, so it is checked as image list checks it, unless the user says the module
+        // takes another packer's format.
+        const PageImageContents contents =
+            ParsePageImage(std::span(loaded.bytes.data(), loaded.bytes.size()));
+        if (!anyFormat && !contents.ok()) {
+            error(environment, fileName,
+                  QStringLiteral("%1; nothing was sent (--any-format sends an image of "
+                                 "another packer)")
+                      .arg(contents.error));
+            return kExitFile;
+        }
+        image = std::move(loaded);
         return kExitDone;
+    }
     QString message = frontend.errors.value(0);
     if (const QString problem = FileReadProblem(fileName); !problem.isEmpty())
         message += QStringLiteral(": ") + problem;

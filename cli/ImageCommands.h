@@ -15,9 +15,11 @@ namespace talvorn::cli {
 // --image) and the exit status is returned; kExitDone on success.
 int BuildFolderImage(const QString &folder, CliEnvironment &environment, WebImage &image);
 
-// Loads a packed image FILE as download --image does; on failure the reason, with the
-// system's words for a file that cannot be opened, is on standard error.
-int LoadImageFile(const QString &fileName, CliEnvironment &environment, WebImage &image);
+// Loads a packed image FILE as download --image does, and unless `anyFormat` checks it is a
+// well-formed image of the bundled packer; on failure the reason, with the system's words
+// for a file that cannot be opened, is on standard error.
+int LoadImageFile(const QString &fileName, bool anyFormat, CliEnvironment &environment,
+                  WebImage &image);
 
 // Why a file cannot be read, in the system's words ("No such file or directory"), or
 // empty when it can.

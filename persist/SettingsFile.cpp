@@ -9,8 +9,22 @@
 
 namespace talvorn {
 
+QString SettingsFileShapeText(const SettingsFileShape &shape) {
+    using namespace SettingsFileLayout;
+    if (shape.fileSize != qint64(kFileSize))
+        return QStringLiteral("The data file holds %1 bytes, not %2")
+            .arg(shape.fileSize)
+            .arg(kFileSize);
+    if (shape.version < kPortlessVersion || shape.version > kCurrentVersion)
+        return QStringLiteral("The data file's format version is %1, which no data file has "
+                              "(this program writes %2)")
+            .arg(shape.version)
+            .arg(kCurrentVersion);
+    return {};
+}
+
 SettingsFileLoad ReadSettingsFile(const QString &path, SettingsRecordBytes &record,
-                                  std::size_t *recordBytes) {
+                                  SettingsFileShape *shape) {
     QFile file(path);
     if (!OpenRegularFileForReading(file))
         return SettingsFileLoad::CannotRead;
@@ -18,19 +32,33 @@ SettingsFileLoad ReadSettingsFile(const QString &path, SettingsRecordBytes &reco
     if (file.error() != QFileDevice::NoError)
         return SettingsFileLoad::CannotRead;
 
-    return LoadSettingsBytes(bytes, record, recordBytes);
+    const SettingsFileLoad load = LoadSettingsBytes(bytes, record, shape);
+    // A regular file's size, so the bytes past the record need not be read to be counted.
+    if (shape)
+        shape->fileSize = std::max<qint64>(file.size(), bytes.size());
+    return load;
 }
 
 SettingsFileLoad LoadSettingsBytes(QByteArrayView whole, SettingsRecordBytes &record,
-                                   std::size_t *recordBytes) {
+                                   SettingsFileShape *shape) {
     const QByteArrayView bytes =
         whole.first(std::min<qsizetype>(whole.size(), qsizetype(SettingsFileLayout::kFileSize)));
-    if (recordBytes) {
+    if (shape) {
         const auto size = static_cast<std::size_t>(bytes.size());
-        *recordBytes = size > SettingsFileLayout::kRecord
-                           ? std::min(size - SettingsFileLayout::kRecord,
-                                      SettingsFileLayout::kRecordSize)
-                           : 0;
+        shape->recordBytes =
+            size > SettingsFileLayout::kRecord
+                ? std::min(size - SettingsFileLayout::kRecord, SettingsFileLayout::kRecordSize)
+                : 0;
+        shape->fileSize = whole.size();
+        shape->version = 0;
+        if (size >= 4) {
+            // Little-endian, signed, as the header keeps it.
+            std::uint32_t version = 0;
+            for (int i = 3; i >= 0; --i)
+                version =
+                    (version << 8) | std::uint8_t(bytes[SettingsFileLayout::kFormatVersion + i]);
+            shape->version = static_cast<std::int32_t>(version);
+        }
     }
     const std::span<const std::uint8_t> view(reinterpret_cast<const std::uint8_t *>(bytes.data()),
                                              static_cast<std::size_t>(bytes.size()));

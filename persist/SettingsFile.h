@@ -33,17 +33,37 @@ inline QString IncompleteRecordText(std::size_t recordBytes) {
 
 enum class SettingsFileLoad { Loaded, CannotRead, WrongTag, LaterFormat };
 
+// What a loaded file held beside its record, for a caller that holds files to a stricter
+// rule than the loader's (the loader ignores bytes past the record and takes version 0).
+struct SettingsFileShape {
+    std::size_t recordBytes = 0; // fewer than kRecordSize for a short file
+    qint64 fileSize = 0;         // all of it, the ignored bytes included
+    std::int32_t version = 0;    // the header's format version (0 when the file is too short)
+
+    // The file is exactly what this program writes: the whole record, nothing after it,
+    // and a format version that a data file has had (1 or 2).
+    bool exact() const {
+        return fileSize == qint64(SettingsFileLayout::kFileSize) &&
+               version >= SettingsFileLayout::kPortlessVersion &&
+               version <= SettingsFileLayout::kCurrentVersion;
+    }
+};
+
+// "The data file holds 1168 bytes, not 168" or "The data file's format version is 0, which
+// no data file has"; empty for an exact file.
+QString SettingsFileShapeText(const SettingsFileShape &shape);
+
 // Reads at most one data file's worth of bytes (anything longer is ignored unread) and
 // applies the loader's rules. The record changes only when the result is Loaded.
-// `recordBytes`, when given, is told how many of the record's bytes the file held: fewer
-// than kRecordSize for a short file, whose missing bytes leave the record's own.
+// `shape`, when given, is told what the file held: fewer than kRecordSize record bytes
+// for a short file, whose missing bytes leave the record's own.
 SettingsFileLoad ReadSettingsFile(const QString &path, SettingsRecordBytes &record,
-                                  std::size_t *recordBytes = nullptr);
+                                  SettingsFileShape *shape = nullptr);
 
 // The same rules on a data file's bytes already read (standard input, say); only the first
 // kFileSize bytes count.
 SettingsFileLoad LoadSettingsBytes(QByteArrayView bytes, SettingsRecordBytes &record,
-                                   std::size_t *recordBytes = nullptr);
+                                   SettingsFileShape *shape = nullptr);
 
 // Writes the 168-byte data file atomically: an existing file survives a failed write.
 FileWriteResult WriteSettingsFile(const QString &path, const SettingsRecordBytes &record);

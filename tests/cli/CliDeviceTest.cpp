@@ -128,11 +128,11 @@ TEST(CliDevices, AModuleThatStopsAnsweringEndsWithExitFiveWithinTheTimeout) {
          "Write To TALVORN: no reply to report 5 (d) within 0.3 s"},
         {"silent mid-download",
          [](SimulatedModule &m) { m.stopReplyingAfter(10); },
-         {"download", "--image"},
+         {"download", "--any-format", "--image"},
          "Download Web Pages: no reply to report 11 (w) within 0.3 s"},
         {"unplugged mid-download",
          [](SimulatedModule &m) { m.unplugAfter(10); },
-         {"download", "--image"},
+         {"download", "--any-format", "--image"},
          "Download Web Pages: the module was disconnected after report"},
     };
     for (const Case &c : cases) {
@@ -206,8 +206,13 @@ TEST(CliDownload, TheImageIsCheckedBeforeTheModuleIsTouched) {
         {{"download", "--image", h.file("missing.bin")}, "missing.bin: Cannot open file Error 3"},
         {{"download", "--image", h.writeText("empty.bin", {})},
          "empty.bin: The web page image is empty. Nothing to download."},
-        {{"download", "--image", h.writeText("big.bin", QByteArray(131001, 'x'))},
+        {{"download", "--image", h.writeText("big.bin", QByteArray(131001, 'x')), "--any-format"},
          "big.bin: Image size is too large - Maximum 131000 bytes File size is 131001 bytes"},
+        // Any file of a fitting size loads; only an image of the packer's format is sent.
+        {{"download", "--image", h.writeText("note.txt", "hello\n")},
+         "note.txt: not a page image: image shorter than its header; nothing was sent"},
+        {{"download", "--image", h.writeText("lab.dat", QByteArray(168, '\2'))},
+         "lab.dat: not a page image: "},
     };
     for (const Case &c : cases) {
         const CliResult result = h.run(c.arguments);
@@ -216,9 +221,10 @@ TEST(CliDownload, TheImageIsCheckedBeforeTheModuleIsTouched) {
     }
     EXPECT_TRUE(h.module->reportsReceived().empty());
     // The largest image the module takes goes through.
-    EXPECT_EQ(
-        h.run({"-q", "download", "--image", h.writeText("max.bin", QByteArray(131000, 'x'))}).exit,
-        0);
+    EXPECT_EQ(h.run({"-q", "download", "--image", h.writeText("max.bin", QByteArray(131000, 'x')),
+                     "--any-format"})
+                  .exit,
+              0);
 }
 
 TEST(CliDownload, ProgressBarOnATerminalOnly) {
@@ -226,7 +232,7 @@ TEST(CliDownload, ProgressBarOnATerminalOnly) {
         CliHarness h;
         h.errIsTerminal = terminal;
         const CliResult result =
-            h.run({"download", "--image", h.writeText("pages.bin", kSharedImage)});
+            h.run({"download", "--image", h.writeText("pages.bin", kSharedImage), "--any-format"});
         ASSERT_EQ(result.exit, 0) << result;
         if (terminal) {
             EXPECT_TRUE(result.err.startsWith("\r[------------------------]   0%  0/73 bytes"))
@@ -240,7 +246,10 @@ TEST(CliDownload, ProgressBarOnATerminalOnly) {
     }
     CliHarness quiet;
     quiet.errIsTerminal = true;
-    EXPECT_EQ(quiet.run({"-q", "download", "--image", quiet.writeText("p.bin", kSharedImage)}).err,
+    EXPECT_EQ(quiet
+                  .run({"-q", "download", "--image", quiet.writeText("p.bin", kSharedImage),
+                        "--any-format"})
+                  .err,
               QString());
 }
 

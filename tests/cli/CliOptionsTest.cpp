@@ -165,7 +165,13 @@ TEST(CliOptions, AtIsCheckedAgainstTheModulesYears) {
         {{"time", "set", "--at", "1999-12-31 23:59:59"},
          "--at: the year 1999 is outside the years the module's clock holds (2000 to 2255)"},
         {{"time", "set", "--at", "2256-01-01 00:00:00"}, "the year 2256 is outside"},
-        {{"time", "set", "--at", "2001-02-30 00:00:00"}, "is not a time of the form"},
+        {{"time", "set", "--at", "2001-02-30 00:00"}, "is not a time of the form"},
+        // What is wrong with a time of the right form.
+        {{"time", "set", "--at", "2023-02-29 12:00:00"},
+         "--at: '2023-02-29 12:00:00' is not a date: February 2023 has 28 days"},
+        {{"time", "set", "--at", "2024-13-01 12:00:00"}, "is not a date: there is no month 13"},
+        {{"time", "set", "--at", "2024-01-01 24:00:00"},
+         "is not a time of day: they run from 00:00:00 to 23:59:59"},
     });
 }
 

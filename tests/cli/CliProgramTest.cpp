@@ -87,10 +87,11 @@ TEST(CliProgram, ProgressBarOnAPseudoTerminal) {
     image.close();
     // script runs the command on a pseudo-terminal and copies what it shows.
     QProcess process;
-    process.start(
-        script,
-        {"-qec", cliProgram() + QStringLiteral(" --simulate download --image ") + image.fileName(),
-         "/dev/null"});
+    process.start(script,
+                  {"-qec",
+                   cliProgram() + QStringLiteral(" --simulate download --any-format --image ") +
+                       image.fileName(),
+                   "/dev/null"});
     ASSERT_TRUE(process.waitForFinished(30000));
     const QString shown = QString::fromLocal8Bit(process.readAllStandardOutput());
     EXPECT_EQ(process.exitCode(), 0) << shown.toStdString();
@@ -144,6 +145,30 @@ TEST(CliProgram, ReadmeProvisioningExampleRunsAsWritten) {
         << err.toStdString();
 }
 
+// A local time the clocks skip has no moment to set; the zone is the process's own, so the
+// program runs in one with a spring-forward gap.
+TEST(CliProgram, AtInTheSpringForwardGapIsRefused) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the zone is set through TZ";
+#endif
+    if (!QFileInfo::exists(QStringLiteral("/usr/share/zoneinfo/Europe/Berlin")))
+        GTEST_SKIP() << "no zone data (Debian package tzdata)";
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TZ"), QStringLiteral("Europe/Berlin"));
+    process.setProcessEnvironment(environment);
+    for (const auto &[at, exit] :
+         {std::pair{"2026-03-29 02:30:00", 1}, {"2026-03-29 03:30:00", 0}}) {
+        process.start(cliProgram(), {"--simulate", "-q", "time", "set", "--at", at});
+        ASSERT_TRUE(process.waitForFinished(30000));
+        const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+        EXPECT_EQ(process.exitCode(), exit) << at << "\n" << err.toStdString();
+        if (exit == 1)
+            EXPECT_TRUE(err.contains("does not exist in this computer's time zone"))
+                << err.toStdString();
+    }
+}
+
 TEST(CliProgressBar, LineShowsBytesPercentRateAndTimeLeft) {
     struct Case {
         std::int64_t done, total;
@@ -190,7 +215,8 @@ TEST(CliProgram, InterruptStopsAfterTheCurrentExchange) {
     ASSERT_EQ(mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
 
     QProcess process;
-    process.start(cliProgram(), {"--simulate", "--trace", fifo, "download", "--image", image});
+    process.start(cliProgram(),
+                  {"--simulate", "--trace", fifo, "download", "--any-format", "--image", image});
     QFile trace(fifo);
     ASSERT_TRUE(trace.open(QIODevice::ReadOnly));
     QStringList lines;

@@ -16,7 +16,7 @@ TEST(CliSimulateState, WhatOneRunLeavesTheNextFinds) {
     EXPECT_TRUE(h.run(sim + QStringList{"read"}).out.contains("device-name         TALVORN-SIM\n"));
     ASSERT_EQ(h.run(sim + QStringList{"-q", "write", "--set", "device-name=Kept"}).exit, 0);
     ASSERT_EQ(h.run(sim + QStringList{"time", "set", "--at", "2001-02-03 04:05:06"}).exit, 0);
-    ASSERT_EQ(h.run(sim + QStringList{"-q", "download", "--image",
+    ASSERT_EQ(h.run(sim + QStringList{"-q", "download", "--any-format", "--image",
                                       h.writeText("pages.bin", kSharedImage)})
                   .exit,
               0);

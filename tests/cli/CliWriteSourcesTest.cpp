@@ -167,6 +167,35 @@ TEST(CliWriteSources, PlanRowForTheModulesSerialNumber) {
     }
 }
 
+// A bad value in any row, another module's included, stops the batch before its first
+// module: the line, the serial number and the field are named, and nothing is sent.
+TEST(CliWriteSources, EveryPlanRowIsCheckedBeforeAnythingIsSent) {
+    struct Case {
+        QByteArray badRow;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"1,999.1.1.1,ok\n",
+         "lab.csv line 3 (serial 1): Invalid IP Address: ip 999.1.1.1: number 1 of 4, '999' is "
+         "not a value from 0 to 255"},
+        {"1,10.0.0.9,ABCDEFGHIJKLMNOPQRSTUVWXYZ012345\n",
+         "lab.csv line 3 (serial 1): Device Name is too long (at most 31 characters)"},
+        {"1,10.0.0.9,\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\n",
+         "lab.csv line 3 (serial 1): Device Name holds the character"},
+        {"1,10.0.0.9,\"two\nlines\"\n",
+         "lab.csv line 3 (serial 1): Device Name holds the control character U+000A"},
+    };
+    for (const Case &c : cases) {
+        CliHarness h;
+        const QByteArray plan = "serial,ip,device-name\n74565,10.0.0.2,lab\n" + c.badRow;
+        const CliResult result =
+            h.run({"write", "--plan", h.writeText("lab.csv", plan), "--serial", "74565"});
+        EXPECT_EQ(result.exit, 1) << result;
+        EXPECT_TRUE(result.err.contains(c.message)) << result;
+        EXPECT_TRUE(h.module->reportsReceived().empty()) << result;
+    }
+}
+
 TEST(CliDiff, PrintsWhatAWriteWouldChangeAndSendsOnlyTheRead) {
     struct Case {
         QStringList arguments; // after "diff"
@@ -234,7 +263,11 @@ TEST(CliJson, EveryCommandPrintsOneObject) {
          "time",
          "2001-02-03 04:05:06"},
         {{"time", "read"}, 0, {"device", "serial", "set", "time"}, "set", false},
-        {{"download", "--image", image}, 0, {"device", "serial", "image", "size"}, "size", 73},
+        {{"download", "--any-format", "--image", image},
+         0,
+         {"device", "serial", "image", "size"},
+         "size",
+         73},
         {{"diff", "--set", "ip=10.0.0.9"},
          7,
          {"device", "serial", "differs", "changes"},

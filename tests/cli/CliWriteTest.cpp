@@ -41,7 +41,7 @@ TEST(CliWrite, SendsTheWindowsReportsForTheSameRecord) {
 TEST(CliDownload, SendsTheWindowsReportsForTheSameImage) {
     CliHarness h;
     const QString image = h.writeText("pages.bin", kSharedImage);
-    const CliResult result = h.run({"download", "--image", image});
+    const CliResult result = h.run({"download", "--any-format", "--image", image});
     ASSERT_EQ(result.exit, 0) << result;
     EXPECT_EQ(result.out, "Downloaded 73 bytes to sim:talvorn-0 (serial number 74565)\n");
     EXPECT_EQ(hexOf(h.module->reportsReceived()), hexOfTables(kSharedDownloadReports));
@@ -121,7 +121,8 @@ TEST(CliWrite, BadValuesAreRefusedBeforeAnythingIsSent) {
     const Case cases[] = {
         {{"--set", "ip=1.2.x.4"},
          1,
-         "talvorn-cli: Invalid IP Address\ntalvorn-cli: There are errors\n"},
+         "talvorn-cli: Invalid IP Address: ip 1.2.x.4: number 3 of 4, 'x' is not a whole "
+         "number\ntalvorn-cli: There are errors\n"},
         {{"--set", "ip=1.2.3"}, 1, "ip: '1.2.3' is not four numbers with dots"},
         {{"--set", "gateway=a.b.c.d"}, 1, "Invalid Gateway Address"},
         {{"--set", "submask=255..0.0"}, 1, "Invalid Submask"},
@@ -135,7 +136,34 @@ TEST(CliWrite, BadValuesAreRefusedBeforeAnythingIsSent) {
         {{"--set", "all-password=on", "--set", "password="}, 1, "Server Password not provided"},
         {{"--set", "http-port=0"}, 1, "Invalid HTTP Port 0: it must be 1 to 65534"},
         {{"--set", "http-port=65535"}, 1, "Invalid HTTP Port 65535"},
-        {{"--set", "http-port=80x"}, 1, "http-port: '80x' is not a number"},
+        {{"--set", "http-port=80x"}, 1, "http-port: '80x' is not a whole number from 1 to 65534"},
+        {{"--set", "http-port=99999999999999999999"},
+         1,
+         "http-port: '99999999999999999999' is not a whole number from 1 to 65534"},
+        // Which number of which field, and why.
+        {{"--set", "ip=256.0.0.1"},
+         1,
+         "Invalid IP Address: ip 256.0.0.1: number 1 of 4, '256' is not a value from 0 to 255"},
+        {{"--set", "gateway=10.0.x.1"},
+         1,
+         "Invalid Gateway Address: gateway 10.0.x.1: number 3 of 4, 'x' is not a whole number"},
+        {{"--set", "submask=255.255..0"},
+         1,
+         "Invalid Submask: submask 255.255..0: number 3 of 4, it is empty"},
+        // A control character would split read's output (and the log) into lines of its own.
+        {{"--set", "device-name=evil\nip 6.6.6.6"},
+         1,
+         "Device Name holds the control character U+000A, which a module text cannot hold"},
+        {{"--set", "user-name=a\tb"}, 1, "User Name holds the control character U+0009"},
+        {{"--set", QStringLiteral("ethernet-name=a") + QChar(1)},
+         1,
+         "Ethernet Name holds the control character U+0001"},
+        {{"--set", QStringLiteral("password=a") + QChar(0x7F)},
+         1,
+         "Password holds the control character U+007F"},
+        {{"--set", QStringLiteral("device-name=a") + QChar(0x81)},
+         1,
+         "Device Name holds the control character U+0081"},
         {{"--set", "dhcp=maybe"}, 1, "dhcp: 'maybe' is not on or off"},
         {{"--set", "colour=red"}, 1, "--set: unknown field 'colour'; the fields are ip, gateway"},
         {{"--set", "ip"}, 1, "--set: 'ip' is not FIELD=VALUE"},
@@ -155,6 +183,25 @@ TEST(CliWrite, BadValuesAreRefusedBeforeAnythingIsSent) {
     }
 }
 
+// A data file of the defaults, as the window saves it, with `extra` bytes after it.
+QByteArray datWith(int extra) {
+    QTemporaryDir dir;
+    ServerConfig record;
+    SetConfigDefaults(record);
+    const QString path = dir.filePath("defaults.dat");
+    WriteSettingsFile(path, record.bytes());
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll() + QByteArray(extra, 'x');
+}
+
+QByteArray datVersion(std::int32_t version) {
+    QByteArray bytes = datWith(0);
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = char(std::uint32_t(version) >> (8 * i));
+    return bytes;
+}
+
 TEST(CliWrite, BadFilesAreRefusedBeforeAnythingIsSent) {
     struct Case {
         const char *name;
@@ -171,11 +218,25 @@ TEST(CliWrite, BadFilesAreRefusedBeforeAnythingIsSent) {
         {"broken.json", R"({"ip": )", "not valid JSON"},
         {"list.json", "[]", "not a JSON object"},
         {"unknown.json", R"({"colour": "red"})", "unknown field 'colour'"},
-        {"port.json", R"({"http-port": "80"})", "http-port must be a whole number"},
-        {"fraction.json", R"({"http-port": 80.5})", "http-port must be a whole number"},
-        {"beyond.json", R"({"http-port": 2147483648})", "http-port must be a whole number"},
-        {"huge.json", R"({"http-port": 8E80})", "http-port must be a whole number"},
-        {"flag.json", R"({"dhcp": "yes"})", "dhcp must be true or false"},
+        {"port.json", R"({"http-port": "80"})",
+         "http-port must be a whole number from 1 to 65534, not a string"},
+        {"fraction.json", R"({"http-port": 80.5})",
+         "http-port: 80.5 is not a whole number from 1 to 65534"},
+        {"beyond.json", R"({"http-port": 2147483648})",
+         "http-port: 2147483648 is not a whole number from 1 to 65534"},
+        {"huge.json", R"({"http-port": 1e10})",
+         "http-port: 10000000000 is not a whole number from 1 to 65534"},
+        {"huger.json", R"({"http-port": 8E80})", "http-port: 8e+80 is not a whole number"},
+        {"flag.json", R"({"dhcp": "yes"})", "dhcp must be true or false, not a string"},
+        // Qt's reader keeps "a" of "a\u0000b", and the last of two members with one key.
+        {"nul.json", R"({"device-name": "a\u0000b"})",
+         "device-name holds the control character U+0000"},
+        {"twice.json", R"({"ip": "10.3.3.3", "ip": "10.4.4.4"})", "the key \"ip\" appears twice"},
+        {"escaped.json", R"({"dhcp": true, "d\u0068cp": false})", "the key \"dhcp\" appears twice"},
+        {"long.dat", datWith(1000), "The data file holds 1168 bytes, not 168; refused"},
+        {"version0.dat", datVersion(0),
+         "The data file's format version is 0, which no data file has (this program writes 2)"},
+        {"negative.dat", datVersion(-1), "format version is -1"},
         {"ip.json", R"({"ip": "1.2.3"})", "is not four numbers with dots"},
         {"tag.dat", QByteArray(168, 'x'), "Incompatible data file."},
         {"later.dat", laterFormat, "The file uses a later data format. Cannot load"},

@@ -141,19 +141,24 @@ TEST(ClockWindow, PickersSetTheClockWhileUsePcTimeIsUnchecked) {
     EXPECT_TRUE(w.usePcTime()->isChecked());
     EXPECT_FALSE(w.timePicker()->isEnabled());
     EXPECT_FALSE(w.datePicker()->isEnabled());
-    EXPECT_EQ(w.timePicker()->dateTime(), QDateTime(QDate(2009, 9, 22), QTime(15, 17, 39)));
-    // A date-only picker keeps no time of day of its own.
-    EXPECT_EQ(w.datePicker()->date(), QDate(2009, 9, 22));
+    // They start at the local time the window opened, not at a day long past.
+    EXPECT_EQ(w.timePicker()->time(), QTime(10, 20, 30));
+    EXPECT_EQ(w.datePicker()->date(), QDate(2012, 6, 5));
+    // Shown as the system writes them, the year whole.
+    EXPECT_TRUE(w.datePicker()->displayFormat().contains("yyyy"))
+        << w.datePicker()->displayFormat().toStdString();
+    EXPECT_FALSE(w.timePicker()->displayFormat().contains('t'))
+        << w.timePicker()->displayFormat().toStdString();
 
     QTest::mouseClick(w.usePcTime(), Qt::LeftButton);
     ASSERT_FALSE(w.usePcTime()->isChecked());
     EXPECT_TRUE(w.timePicker()->isEnabled());
     EXPECT_TRUE(w.datePicker()->isEnabled());
 
-    // As the layout leaves them: the time picker's time, the date picker's day.
+    // As the window opened them: the time picker's time, the date picker's day.
     w.run("SetTimeButton");
-    EXPECT_EQ(w.lastSetTimeFields(), (std::array<std::uint8_t, 6>{15, 17, 39, 22, 9, 9}));
-    EXPECT_EQ(w.module->clock(), QDateTime(QDate(2009, 9, 22), QTime(15, 17, 39)));
+    EXPECT_EQ(w.lastSetTimeFields(), (std::array<std::uint8_t, 6>{10, 20, 30, 5, 6, 12}));
+    EXPECT_EQ(w.module->clock(), QDateTime(QDate(2012, 6, 5), QTime(10, 20, 30)));
 
     // The date picker's time and the time picker's date do not count.
     w.datePicker()->setDateTime(QDateTime(QDate(2011, 3, 4), QTime(23, 58, 57)));

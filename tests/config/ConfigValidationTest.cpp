@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
         ValidationCase{"TextsOutsideTheCodePageNameTheFieldAndFirstCharacter",
                        [](ConfigFields &f) {
                            f.deviceName = QString::fromUtf8("lab-日本語");
-                           f.httpPassword = QString::fromUtf8("ok€?Ž\u0081");
+                           f.httpPassword = QString::fromUtf8("ok€?Ž");
                            f.httpUserName = QString::fromUtf8("Ω");
                            f.ethernetName = QString(QChar(0xD800));
                            f.ipAddr[0] = "x";
@@ -144,6 +144,23 @@ INSTANTIATE_TEST_SUITE_P(
                         QStringLiteral("Ethernet Name holds the character \"") + QChar(0xD800) +
                             "\" (U+D800), which the module cannot store (its code page is "
                             "Windows-1252)"}},
+        // Control characters would break the lines a name is shown in; the five bytes
+        // Windows-1252 leaves undefined are C1 controls too.
+        ValidationCase{"ControlCharactersAreNamedByTheirCode",
+                       [](ConfigFields &f) {
+                           f.deviceName = QStringLiteral("evil\nip 6.6.6.6");
+                           f.httpPassword = QStringLiteral("a\tb");
+                           f.httpUserName = QStringLiteral("x") + QChar(0x7F);
+                           f.ethernetName = QStringLiteral("\u00e9") + QChar(0x81) + "\u65e5";
+                       },
+                       {"Device Name holds the control character U+000A, which a module text "
+                        "cannot hold",
+                        "Password holds the control character U+0009, which a module text "
+                        "cannot hold",
+                        "User Name holds the control character U+007F, which a module text "
+                        "cannot hold",
+                        "Ethernet Name holds the control character U+0081, which a module text "
+                        "cannot hold"}},
         ValidationCase{"LengthLinesComeAfterTheOtherRules",
                        [](ConfigFields &f) {
                            f.ipAddr[0] = "999";

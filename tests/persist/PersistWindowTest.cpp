@@ -172,7 +172,8 @@ TEST(PersistWindow, LoadOutcomesShowInTheWindow) {
         const char *name;
         QByteArray file;
         QStringList errors;
-        int port; // shown afterwards
+        int port;            // shown afterwards
+        QStringList noted{}; // logged after the file's name: what the loader passed over
     };
     QByteArray version1 = good;
     version1[0] = 1;
@@ -184,13 +185,21 @@ TEST(PersistWindow, LoadOutcomesShowInTheWindow) {
     tagPlusLetter[22] = 's';
     const Case cases[] = {
         {"version 1 with 8080 loads as 80", version1, {}, 80},
-        {"version -1 loads", versionMinus1, {}, 8080},
+        {"version -1 loads",
+         versionMinus1,
+         {},
+         8080,
+         {"The data file's format version is -1; it was read as version 2"}},
         {"version 3 is refused",
          version3,
          {"The file uses a later data format.\r\nCannot load"},
          80},
         {"a letter instead of the tag's zero", tagPlusLetter, {"Incompatible data file."}, 80},
-        {"200 bytes load", good + QByteArray(32, '\x11'), {}, 8080},
+        {"200 bytes load",
+         good + QByteArray(32, '\x11'),
+         {},
+         8080,
+         {"The data file holds 200 bytes, not 168; the 32 after the record were ignored"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -203,7 +212,7 @@ TEST(PersistWindow, LoadOutcomesShowInTheWindow) {
         EXPECT_EQ(w.find<QSpinBox>("HTTPPortCSpinEdit")->value(), c.port);
         if (c.errors.isEmpty()) {
             EXPECT_EQ(form.serverConfig().httpPort(), c.port);
-            EXPECT_EQ(w.log(), QStringList({"File Loaded:", w.file("in.dat")}));
+            EXPECT_EQ(w.log(), QStringList({"File Loaded:", w.file("in.dat")}) + c.noted);
         } else {
             EXPECT_EQ(form.serverConfig().bytes(), before);
             EXPECT_TRUE(w.log().isEmpty());
@@ -329,6 +338,33 @@ TEST(PersistWindow, AFieldThatIsNotANumberStopsTheSaveAndTheClose) {
     w.edit("GateWayAddr2Edit")->setText("168");
     EXPECT_TRUE(w.exit());
     EXPECT_TRUE(w.dialogs.confirmations.isEmpty());
+}
+
+// A data file keeps its texts in Windows-1252: what it cannot hold is refused as a write
+// refuses it, before a file name is asked for, never saved as '?'.
+TEST(PersistWindow, ATextTheFileCannotHoldStopsTheSave) {
+    PersistWindow w;
+    w.start();
+    w.edit("DeviceNameEdit")->setText(QString::fromUtf8("日本語😀"));
+    w.edit("HTTPUserNameEdit")->setText(QStringLiteral("a\tb"));
+
+    w.click("SaveButton");
+    EXPECT_EQ(w.dialogs.errors, QStringList{"There are errors"});
+    EXPECT_FALSE(w.dialogs.shown.contains("save")) << "no dialog opens";
+    EXPECT_EQ(w.log(),
+              QStringList({QString::fromUtf8("Device Name holds the character \"日\" (U+65E5), "
+                                             "which the module cannot store (its code page is "
+                                             "Windows-1252)"),
+                           "User Name holds the control character U+0009, which a module text "
+                           "cannot hold"}));
+    EXPECT_TRUE(QDir(w.files.path()).isEmpty());
+
+    // The close prompt's Yes runs the same save: the window stays open with the changes.
+    w.dialogs.answers.push_back(BoxAnswer::Yes);
+    EXPECT_FALSE(w.exit());
+    EXPECT_EQ(w.dialogs.errors.size(), 2);
+    w.dialogs.answers.push_back(BoxAnswer::No);
+    EXPECT_TRUE(w.exit());
 }
 
 TEST(PersistWindow, ClosingRightAfterStartUpWritesAnEmptyLineAndTheFolders) {
