@@ -3,6 +3,7 @@
 // fields, and its --set texts must give the same fields too.
 
 #include "cli/ConfigFieldNames.h"
+#include "cli/JsonDuplicateKeys.h"
 #include "tests/fuzz/FuzzCheck.h"
 
 #include <QJsonDocument>
@@ -27,10 +28,14 @@ ConfigFields startingFields() {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-    const QJsonDocument document = QJsonDocument::fromJson(
-        QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size)));
+    const QByteArray text =
+        QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
+    const QJsonDocument document = QJsonDocument::fromJson(text);
     if (!document.isObject())
         return 0;
+    // The scan for keys named twice walks the same text; a key it names is one the object has.
+    if (const std::optional<QString> twice = cli::FirstDuplicateKey(text); twice)
+        check(document.object().contains(*twice) || text.count('{') > 1);
     ConfigFields fields = startingFields();
     const ConfigFields before = fields;
     const QString error = cli::ApplyConfigJson(fields, document.object());
