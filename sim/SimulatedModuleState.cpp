@@ -4,9 +4,9 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -23,8 +23,14 @@ std::optional<QByteArray> hexBytes(const QJsonValue &value, qsizetype maxBytes) 
     if (!value.isString())
         return std::nullopt;
     const QString text = value.toString();
-    static const QRegularExpression hex(QStringLiteral("\\A(?:[0-9A-Fa-f]{2})*\\z"));
-    if (text.size() > 2 * maxBytes || !hex.match(text).hasMatch())
+    if (text.size() > 2 * maxBytes || text.size() % 2 != 0)
+        return std::nullopt;
+    // Looked at digit by digit: a regular expression over the whole text gives up past
+    // about 130000 digits (its match limit), which refused the state of any large image.
+    const auto isHexDigit = [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+    };
+    if (!std::all_of(text.begin(), text.end(), isHexDigit))
         return std::nullopt;
     return QByteArray::fromHex(text.toLatin1());
 }
@@ -35,7 +41,8 @@ QByteArray EncodeSimulatedModuleState(const SimulatedModule::Memory &memory) {
     QByteArray configuration;
     for (const auto &block : memory.blocks)
         for (const SimulatedModule::BlockPart &part : block)
-            configuration.append(reinterpret_cast<const char *>(part.data()), qsizetype(part.size()));
+            configuration.append(reinterpret_cast<const char *>(part.data()),
+                                 qsizetype(part.size()));
     const QByteArray image(reinterpret_cast<const char *>(memory.image.data()),
                            qsizetype(memory.image.size()));
     QJsonObject object;
@@ -66,12 +73,14 @@ SimulatedModuleStateRead DecodeSimulatedModuleState(const QByteArray &text) {
     if (object.value(QStringLiteral("format")).toString() != kFormat)
         return fail(QStringLiteral("no \"format\": \"%1\"").arg(kFormat));
     if (object.value(QStringLiteral("version")).toInt(-1) != kVersion)
-        return fail(QStringLiteral("version %1 is not known").arg(object.value(QStringLiteral("version")).toVariant().toString()));
+        return fail(QStringLiteral("version %1 is not known")
+                        .arg(object.value(QStringLiteral("version")).toVariant().toString()));
 
     const std::optional<QByteArray> configuration =
         hexBytes(object.value(QStringLiteral("configuration")), kConfigurationSize);
     if (!configuration || configuration->size() != kConfigurationSize)
-        return fail(QStringLiteral("\"configuration\" is not %1 bytes of hex").arg(kConfigurationSize));
+        return fail(
+            QStringLiteral("\"configuration\" is not %1 bytes of hex").arg(kConfigurationSize));
     qsizetype at = 0;
     for (auto &block : read.memory.blocks)
         for (SimulatedModule::BlockPart &part : block)
@@ -88,7 +97,8 @@ SimulatedModuleStateRead DecodeSimulatedModuleState(const QByteArray &text) {
     const std::optional<QByteArray> image =
         hexBytes(object.value(QStringLiteral("image")), kMaxRememberedImage);
     if (!image)
-        return fail(QStringLiteral("\"image\" is not at most %1 bytes of hex").arg(kMaxRememberedImage));
+        return fail(
+            QStringLiteral("\"image\" is not at most %1 bytes of hex").arg(kMaxRememberedImage));
     read.memory.image.assign(image->begin(), image->end());
     const QJsonValue complete = object.value(QStringLiteral("image-complete"));
     if (!complete.isBool())

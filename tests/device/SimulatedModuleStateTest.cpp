@@ -1,9 +1,10 @@
 #include "sim/SimulatedModuleState.h"
+#include "webimage/WebImage.h"
 
 #include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -55,6 +56,41 @@ TEST(SimulatedModuleState, WhatIsSavedComesBack) {
     EXPECT_TRUE(after.imageComplete());
 }
 
+// Every state the module can be brought to loads again: an image past 64 KiB (where the
+// file once stopped loading), the largest image a module takes, and the most the file keeps.
+// An image sent on past that is kept to it, and no longer counts as complete.
+TEST(SimulatedModuleState, LargeImagesComeBack) {
+    constexpr qsizetype kChunk = 32; // the module keeps whole data reports
+    const struct {
+        qsizetype sent;
+        qsizetype kept;
+        bool complete;
+    } cases[] = {
+        {65536 + kChunk, 65536 + kChunk, true},
+        {(kMaxImageSize + kChunk - 1) / kChunk * kChunk,
+         (kMaxImageSize + kChunk - 1) / kChunk * kChunk, true},
+        {kMaxRememberedImage, kMaxRememberedImage, true},
+        {kMaxRememberedImage + kChunk, kMaxRememberedImage, false},
+    };
+    QTemporaryDir folder;
+    const QString file = folder.filePath("module.json");
+    for (const auto &c : cases) {
+        SimulatedModule::Memory memory = sampleMemory();
+        memory.image.resize(std::size_t(c.sent));
+        for (std::size_t i = 0; i < memory.image.size(); ++i)
+            memory.image[i] = std::uint8_t(i * 7 + i / 251);
+        SimulatedModule before;
+        before.setMemory(memory);
+        ASSERT_EQ(SaveSimulatedModuleState(file, before), QString()) << c.sent;
+
+        SimulatedModule after;
+        ASSERT_EQ(LoadSimulatedModuleState(file, after), QString()) << c.sent;
+        memory.image.resize(std::size_t(c.kept));
+        memory.imageComplete = c.complete;
+        EXPECT_EQ(after.memory(), memory) << c.sent;
+    }
+}
+
 TEST(SimulatedModuleState, NoFileYetIsAModuleFromTheFactory) {
     QTemporaryDir folder;
     SimulatedModule factory;
@@ -103,8 +139,8 @@ TEST(SimulatedModuleState, DamagedFilesAreRefusedWhole) {
         module.loadFactoryConfiguration();
         const SimulatedModule::Memory held = module.memory();
         const QString error = LoadSimulatedModuleState(file, module);
-        EXPECT_TRUE(error.startsWith("not a simulated module's state: ")) << c.name << ": "
-                                                                           << error.toStdString();
+        EXPECT_TRUE(error.startsWith("not a simulated module's state: "))
+            << c.name << ": " << error.toStdString();
         EXPECT_EQ(module.memory(), held) << c.name;
     }
     EXPECT_EQ(DecodeSimulatedModuleState(EncodeSimulatedModuleState(sampleMemory())).memory,
@@ -116,5 +152,6 @@ TEST(SimulatedModuleState, OnlyPlainFiles) {
     SimulatedModule module;
     EXPECT_EQ(LoadSimulatedModuleState(folder.path(), module), "is not a plain file");
     EXPECT_EQ(SaveSimulatedModuleState(folder.path(), module), "is not a plain file");
-    EXPECT_FALSE(SaveSimulatedModuleState(folder.filePath("no/such/folder.json"), module).isEmpty());
+    EXPECT_FALSE(
+        SaveSimulatedModuleState(folder.filePath("no/such/folder.json"), module).isEmpty());
 }
