@@ -32,6 +32,13 @@ struct WindowCommandLine {
     QCommandLineOption simulate{QStringLiteral("simulate"),
                                 QStringLiteral("List a simulated module beside any real device; "
                                                "it starts from factory values.")};
+    QCommandLineOption simulateFault{
+        QStringLiteral("simulate-fault"),
+        QStringLiteral("Like --simulate, with a failure to rehearse (repeatable): program-mode, "
+                       "no-clock, silent-after=N (no reply after report N), keeps-different "
+                       "(a written IP address reads back changed), in-use (held by another "
+                       "program)."),
+        QStringLiteral("fault")};
     QCommandLineOption trace{QStringLiteral("trace"),
                              QStringLiteral("Append every report written and read to <file> "
                                             "(the password written as **)."),
@@ -41,6 +48,7 @@ struct WindowCommandLine {
         parser.setApplicationDescription(
             QStringLiteral("Configures the TALVORN Ethernet web-server module over USB."));
         parser.addOption(simulate);
+        parser.addOption(simulateFault);
         parser.addOption(trace);
     }
 };
@@ -73,10 +81,20 @@ int run(QApplication &app) {
     const QCommandLineOption &trace = commandLine.trace;
     parser.process(app);
 
+    SimulatedFaults faults;
+    for (const QString &fault : parser.values(commandLine.simulateFault)) {
+        if (const QString reason = ParseSimulatedFault(fault, faults); !reason.isEmpty()) {
+            std::fprintf(stderr, "talvorn-config: --simulate-fault: %s\n", qPrintable(reason));
+            return 1;
+        }
+    }
+    const bool simulated = parser.isSet(simulate) || parser.isSet(commandLine.simulateFault);
+
     HidapiBus hidapi;
     BusStackOptions busOptions;
     busOptions.system = &hidapi;
-    busOptions.simulate = parser.isSet(simulate);
+    busOptions.simulate = simulated;
+    busOptions.simulateFaults = faults;
     busOptions.traceFile = parser.value(trace);
     busOptions.redaction = std::make_unique<PasswordTraceRedaction>();
     BusStack buses(std::move(busOptions));
@@ -98,8 +116,7 @@ int run(QApplication &app) {
     platform.bus = bus;
     platform.dialogs = &dialogs;
     platform.helpViewer = helpViewer.get();
-    platform.busUnavailable =
-        QString::fromStdString(hidapi.unavailableNote(parser.isSet(simulate)));
+    platform.busUnavailable = QString::fromStdString(hidapi.unavailableNote(simulated));
 
     TMainForm mainForm(platform);
     dialogs.setParent(&mainForm);

@@ -70,6 +70,19 @@ const std::vector<OptionRule> &optionRules() {
              o.simulateStateFile = v;
              return needsName("--simulate-state", "a file name", v);
          }},
+        {{{"--simulate-fault"}, "FAULT", ValueKind::Choice,
+          {"program-mode", "no-clock", "silent-after=", "keeps-different", "in-use"}, {},
+          "like --simulate, with a failure to rehearse (repeatable):\n"
+          "program-mode, no-clock, silent-after=N (no reply after\n"
+          "report N), keeps-different (a written IP address reads\n"
+          "back changed), in-use (held by another program)"},
+         [](Options &o, const QString &v) {
+             o.simulate = true;
+             if (const QString reason = ParseSimulatedFault(v, o.simulateFaults);
+                 !reason.isEmpty())
+                 return QStringLiteral("--simulate-fault: ") + reason;
+             return QString();
+         }},
         {{{"--trace"}, "FILE", ValueKind::File, {}, {},
           "append every report written and read to FILE (the\n"
           "password written as **)"},

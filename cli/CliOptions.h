@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sim/SimulatedFaults.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -58,6 +60,7 @@ struct Options {
 
     bool simulate = false;
     QString simulateStateFile; // --simulate-state: the simulated module's memory (sets simulate)
+    SimulatedFaults simulateFaults; // --simulate-fault, each one named (sets simulate)
     QString traceFile;
     std::chrono::milliseconds timeout{5000};
     Verbosity verbosity = Verbosity::Normal;

@@ -73,6 +73,9 @@ class CliRun {
     std::unique_ptr<ModuleSession> sessionWith(const std::string &path);
     // The exit status of a conversation's outcome, with its failure said on stderr.
     int outcome(const ConversationOutcome &outcome, const QString &device);
+    // A conversation the simulated module's state file could not keep (not loaded or not
+    // saved) is no success: the file and the reason, exit 4.
+    int simulatedStateKept();
     // Reads the module's configuration over `record` (the bytes a read does not bring
     // keep their values).
     int readConfig(ModuleSession &session, ServerConfig &record, const QString &device,
@@ -148,6 +151,7 @@ int CliRun::setUpBus() {
     busOptions.system = env_.bus;
     busOptions.simulate = options_.simulate;
     busOptions.simulateStateFile = options_.simulateStateFile;
+    busOptions.simulateFaults = options_.simulateFaults;
     busOptions.traceFile = options_.traceFile;
     busOptions.redaction = std::make_unique<PasswordTraceRedaction>();
     stack_ = std::make_unique<BusStack>(std::move(busOptions));
@@ -159,8 +163,7 @@ int CliRun::setUpBus() {
         error(problem.file, QStringLiteral("cannot open the trace file: ") + problem.reason);
         return kExitFile;
     case BusStack::Problem::Kind::StateFile:
-        error(problem.file,
-              QStringLiteral("cannot load the simulated module's state: ") + problem.reason);
+        error(problem.file, problem.reason);
         return kExitFile;
     }
     return kExitFile;
@@ -177,7 +180,7 @@ std::unique_ptr<ModuleSession> CliRun::sessionWith(const std::string &path) {
 
 int CliRun::outcome(const ConversationOutcome &outcome, const QString &device) {
     if (outcome.done())
-        return kExitDone;
+        return simulatedStateKept();
     switch (*outcome.failure) {
     case ConversationFailure::NotFound:
         // The link says why a module it found could not be opened (permissions).
@@ -922,13 +925,18 @@ int CliRun::run() {
     if (const int exit = setUpBus())
         return exit;
     const int exit = runOnBus();
-    // The simulated module remembers what this command left on it, failures included.
-    if (const QString reason = stack_->saveSimulatedState(); !reason.isEmpty()) {
-        error(options_.simulateStateFile,
-              QStringLiteral("cannot save the simulated module's state: ") + reason);
-        return exit == kExitDone ? kExitFile : exit;
-    }
-    return exit;
+    // Each conversation saved what it left on the simulated module; one whose result was
+    // not looked at (list's) may still have failed to.
+    const int kept = simulatedStateKept();
+    return exit == kExitDone ? kept : exit;
+}
+
+int CliRun::simulatedStateKept() {
+    const BusStack::Problem problem = stack_->takeSimulatedStateProblem();
+    if (!problem)
+        return kExitDone;
+    error(problem.file, problem.reason);
+    return kExitFile;
 }
 
 int CliRun::runOnBus() {

@@ -46,7 +46,8 @@ int BlockingLink::read(HidReport &buffer, int timeoutMs) {
 
 BlockingDriver::BlockingDriver(HidBus &bus, Frontend &frontend,
                                std::chrono::milliseconds replyTimeout)
-    : link_(bus), sequencer_(frontend, [this](const HidReport &report) { link_.write(report); }),
+    : bus_(bus), link_(bus),
+      sequencer_(frontend, [this](const HidReport &report) { link_.write(report); }),
       replyTimeout_(replyTimeout) {}
 
 ConversationOutcome BlockingDriver::run(std::shared_ptr<Conversation> conversation) {
@@ -57,7 +58,7 @@ ConversationOutcome BlockingDriver::run(std::shared_ptr<Conversation> conversati
                 conversation->name() + QStringLiteral(": stopped before its start report")};
     if (std::optional<ConversationOutcome> refusal = ConnectAndCheck(link_, frontend))
         return *refusal;
-    LockedModule locked = LockModule(link_.path(), {}, frontend);
+    LockedModule locked = LockModule(bus_, link_.path(), {}, frontend);
     if (locked.refusal)
         return *locked.refusal;
 

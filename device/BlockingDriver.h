@@ -56,6 +56,7 @@ class BlockingDriver {
     const std::string &path() const { return link_.path(); }
 
   private:
+    HidBus &bus_;
     BlockingLink link_;
     Sequencer sequencer_;
     std::chrono::milliseconds replyTimeout_;

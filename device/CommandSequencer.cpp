@@ -7,7 +7,8 @@
 namespace talvorn {
 
 CommandSequencer::CommandSequencer(HidBus &bus, Frontend &frontend, QObject *parent)
-    : QObject(parent), sequencer_(frontend, [this](const HidReport &report) { write(report); }),
+    : QObject(parent), bus_(bus),
+      sequencer_(frontend, [this](const HidReport &report) { write(report); }),
       link_(
           bus, this, [this](const HidReport &report, int count) { reportReceived(report, count); },
           [this] { linkLost(); }) {
@@ -27,7 +28,7 @@ bool CommandSequencer::Start(std::shared_ptr<Conversation> conversation,
     std::optional<ConversationOutcome> refusal = ConnectAndCheck(link_, frontend);
     LockedModule locked;
     if (!refusal) {
-        locked = LockModule(link_.path(), sequencer_.takeLock(), frontend);
+        locked = LockModule(bus_, link_.path(), sequencer_.takeLock(), frontend);
         refusal = std::move(locked.refusal);
     }
     if (refusal) {

@@ -77,6 +77,7 @@ class CommandSequencer final : public QObject {
     void replyTimedOut();
     void linkLost();
 
+    HidBus &bus_;
     Sequencer sequencer_;
     DeviceLink link_;
     QTimer replyTimer_;

@@ -28,6 +28,14 @@ public:
         return {nullptr, "no such device"};
     }
 
+    ModuleLock::Attempt lockModule(const std::string &path) override {
+        for (HidBus *bus : buses_)
+            for (const HidInterfaceInfo &info : bus->enumerate())
+                if (info.path == path)
+                    return bus->lockModule(path);
+        return ModuleLock::acquire(path);
+    }
+
 private:
     std::vector<HidBus *> buses_;
 };

@@ -49,11 +49,11 @@ std::optional<ConversationOutcome> ConnectAndCheck(ModuleConnection &link, Front
     return std::nullopt;
 }
 
-LockedModule LockModule(const std::string &path, ModuleLock ours, Frontend &frontend) {
+LockedModule LockModule(HidBus &bus, const std::string &path, ModuleLock ours, Frontend &frontend) {
     if (ours.held() && ours.path() == path)
         return {std::move(ours), std::nullopt};
     ours = {}; // a node this program no longer talks to
-    ModuleLock::Attempt attempt = ModuleLock::acquire(path);
+    ModuleLock::Attempt attempt = bus.lockModule(path);
     if (!attempt.inUse)
         return {std::move(attempt.lock), std::nullopt};
     return {{},

@@ -15,12 +15,13 @@ namespace talvorn {
 std::optional<ConversationOutcome> ConnectAndCheck(ModuleConnection &link, Frontend &frontend);
 
 // The module's lock for a conversation about to start on the connected link: `ours` when
-// it is the lock this program already holds for that node, else a new one. A lock held
-// by another program is shown (log line naming the node, error box) and returned.
+// it is the lock this program already holds for that node, else a new one from the bus
+// the link opened. A lock held by another program is shown (log line naming the node,
+// error box) and returned.
 struct LockedModule {
     ModuleLock lock;
     std::optional<ConversationOutcome> refusal;
 };
-LockedModule LockModule(const std::string &path, ModuleLock ours, Frontend &frontend);
+LockedModule LockModule(HidBus &bus, const std::string &path, ModuleLock ours, Frontend &frontend);
 
 } // namespace talvorn

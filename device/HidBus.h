@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/HidReport.h"
+#include "device/ModuleLock.h"
 
 #include <memory>
 #include <string>
@@ -44,6 +45,11 @@ public:
     virtual ~HidBus() = default;
     virtual std::vector<HidInterfaceInfo> enumerate() = 0;
     virtual OpenResult open(const std::string &path, OpenMode mode) = 0;
+    // The lock a conversation holds on the module at `path` (see ModuleLock), taken without
+    // waiting. A bus whose modules are no device nodes may hold one of its own.
+    virtual ModuleLock::Attempt lockModule(const std::string &path) {
+        return ModuleLock::acquire(path);
+    }
 };
 
 } // namespace talvorn

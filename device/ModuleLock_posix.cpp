@@ -23,13 +23,12 @@ ModuleLock::Attempt ModuleLock::acquire(const std::string &devicePath) {
     return {ModuleLock(fd, devicePath), false};
 }
 
-void ModuleLock::release() {
+void ModuleLock::releaseNode() {
     if (handle_ == kNone)
         return;
     // Closing the descriptor drops the lock.
     ::close(static_cast<int>(handle_));
     handle_ = kNone;
-    path_.clear();
 }
 
 } // namespace talvorn

@@ -69,13 +69,12 @@ ModuleLock::Attempt ModuleLock::acquire(const std::string &devicePath) {
     return {ModuleLock(reinterpret_cast<long long>(handle), devicePath), false};
 }
 
-void ModuleLock::release() {
+void ModuleLock::releaseNode() {
     if (handle_ == kNone)
         return;
     // Closing the handle frees the file for the next holder.
     CloseHandle(reinterpret_cast<HANDLE>(handle_));
     handle_ = kNone;
-    path_.clear();
 }
 
 } // namespace talvorn

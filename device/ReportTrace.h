@@ -49,6 +49,9 @@ public:
     TracingBus(HidBus &inner, std::shared_ptr<ReportTrace> trace);
     std::vector<HidInterfaceInfo> enumerate() override;
     OpenResult open(const std::string &path, OpenMode mode) override;
+    ModuleLock::Attempt lockModule(const std::string &path) override {
+        return inner_.lockModule(path);
+    }
 
 private:
     HidBus &inner_;

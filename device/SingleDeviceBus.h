@@ -29,6 +29,10 @@ class SingleDeviceBus final : public HidBus {
         return inner_.open(path, mode);
     }
 
+    ModuleLock::Attempt lockModule(const std::string &path) override {
+        return inner_.lockModule(path);
+    }
+
   private:
     HidBus &inner_;
     std::string path_;

@@ -8,14 +8,20 @@ BusStack::BusStack(BusStackOptions options) : stateFile_(options.simulateStateFi
     std::vector<HidBus *> buses;
     if (options.system)
         buses.push_back(options.system);
-    if (options.simulate || !stateFile_.isEmpty()) {
+    if (options.simulate || !stateFile_.isEmpty() || options.simulateFaults.any()) {
         module_ = simulated_.addModule();
+        SimulatedFaults faults = options.simulateFaults;
         if (stateFile_.isEmpty()) {
             module_->loadFactoryConfiguration();
-        } else if (const QString reason = LoadSimulatedModuleState(stateFile_, *module_);
-                   !reason.isEmpty()) {
-            problem_ = {Problem::Kind::StateFile, stateFile_, reason};
+        } else {
+            state_ = std::make_shared<SimulatedModuleStateFile>(stateFile_, module_);
+            if (const QString reason = state_->open(); !reason.isEmpty())
+                problem_ = {Problem::Kind::StateFile, stateFile_, reason};
+            faults = faults | state_->faults();
+            const std::string path = SimulatedBus::kModulePath;
+            simulated_.setLock(path, [state = state_, path] { return state->lock(path); });
         }
+        ApplySimulatedFaults(faults, *module_);
         buses.push_back(&simulated_);
     }
     devices_ = std::make_unique<CompositeBus>(buses);
@@ -29,10 +35,15 @@ BusStack::BusStack(BusStackOptions options) : stateFile_(options.simulateStateFi
     tracing_ = std::make_unique<TracingBus>(*devices_, trace);
 }
 
-QString BusStack::saveSimulatedState() const {
-    if (stateFile_.isEmpty() || !module_ || problem_)
+BusStack::~BusStack() = default;
+
+BusStack::Problem BusStack::takeSimulatedStateProblem() {
+    if (!state_)
         return {};
-    return SaveSimulatedModuleState(stateFile_, *module_);
+    const QString reason = state_->takeProblem();
+    if (reason.isEmpty())
+        return {};
+    return {Problem::Kind::StateFile, stateFile_, reason};
 }
 
 } // namespace talvorn

@@ -4,6 +4,7 @@
 #include "device/HidBus.h"
 #include "device/ReportTrace.h"
 #include "sim/SimulatedBus.h"
+#include "sim/SimulatedFaults.h"
 
 #include <QString>
 
@@ -11,14 +12,19 @@
 
 namespace talvorn {
 
+class SimulatedModuleStateFile;
+
 // What both front ends talk through: the machine's devices (or a test's bus), a simulated
 // module beside them when asked, and a trace of every report when asked.
 struct BusStackOptions {
     HidBus *system = nullptr; // may be null: the simulated module alone
     bool simulate = false;
-    // Non-empty: the simulated module's memory is loaded from this file (none yet: factory
-    // values) and saved back by saveSimulatedState().
+    // Non-empty: the simulated module's memory lives in this file (none yet, or empty:
+    // factory values). Each conversation loads it under the module's lock and saves what it
+    // changed before the lock goes, so several programs can share the module.
     QString simulateStateFile;
+    // The simulated module's faults for this run, beside those its state file names.
+    SimulatedFaults simulateFaults;
     QString traceFile; // empty: no trace
     // What the trace must not show; config/ owns the password's rule, which sim/ cannot see.
     std::unique_ptr<TraceRedaction> redaction;
@@ -31,11 +37,14 @@ class BusStack {
         enum class Kind { None, TraceFile, StateFile };
         Kind kind = Kind::None;
         QString file;
+        // TraceFile: the system's reason. StateFile: what failed and why ("cannot load the
+        // simulated module's state: ...", "cannot save the simulated module's state: ...").
         QString reason;
         explicit operator bool() const { return kind != Kind::None; }
     };
 
     explicit BusStack(BusStackOptions options);
+    ~BusStack();
     BusStack(const BusStack &) = delete;
     BusStack &operator=(const BusStack &) = delete;
 
@@ -45,14 +54,15 @@ class BusStack {
     // The simulated module, when --simulate asked for one.
     SimulatedModule *simulatedModule() const { return module_.get(); }
 
-    // Writes the simulated module's memory to its state file (whole or not at all). Empty
-    // when done or when there is no state file; else the system's reason.
-    QString saveSimulatedState() const;
+    // What went wrong with the state file since the last call (a conversation's state not
+    // loaded or not saved), said once: empty when nothing did or there is no state file.
+    Problem takeSimulatedStateProblem();
 
   private:
     QString stateFile_;
     SimulatedBus simulated_;
     std::shared_ptr<SimulatedModule> module_;
+    std::shared_ptr<SimulatedModuleStateFile> state_;
     std::unique_ptr<CompositeBus> devices_;
     std::unique_ptr<TracingBus> tracing_;
     Problem problem_;

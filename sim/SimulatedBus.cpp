@@ -6,7 +6,7 @@ namespace talvorn {
 namespace {
 
 class SimulatedHandle final : public HidHandle {
-public:
+  public:
     SimulatedHandle(std::shared_ptr<SimulatedModule> module, OpenMode mode)
         : module_(std::move(module)), mode_(mode), generation_(module_->generation()) {}
 
@@ -24,7 +24,7 @@ public:
 
     void interruptRead() override { module_->wakeReaders(); }
 
-private:
+  private:
     std::shared_ptr<SimulatedModule> module_;
     OpenMode mode_;
     int generation_;
@@ -50,6 +50,13 @@ void SimulatedBus::addDevice(Device device) {
     devices_.push_back(std::move(device));
 }
 
+void SimulatedBus::setLock(const std::string &path, std::function<ModuleLock::Attempt()> lock) {
+    const std::lock_guard guard(mutex_);
+    for (Device &device : devices_)
+        if (device.path == path)
+            device.lock = lock;
+}
+
 void SimulatedBus::clear() {
     const std::lock_guard lock(mutex_);
     devices_.clear();
@@ -58,9 +65,14 @@ void SimulatedBus::clear() {
 std::vector<HidInterfaceInfo> SimulatedBus::enumerate() {
     const std::lock_guard lock(mutex_);
     std::vector<HidInterfaceInfo> list;
-    for (const Device &device : devices_)
-        if (!device.module || device.module->pluggedIn())
+    for (const Device &device : devices_) {
+        if (device.module && !device.module->pluggedIn())
+            continue;
+        if (device.module && device.module->programMode())
+            list.push_back({{hardwareId(1)}, device.path});
+        else
             list.push_back({device.hardwareIds, device.path});
+    }
     return list;
 }
 
@@ -76,6 +88,24 @@ OpenResult SimulatedBus::open(const std::string &path, OpenMode mode) {
         return {std::make_unique<SimulatedHandle>(device.module, mode), {}};
     }
     return {nullptr, "No such device"};
+}
+
+ModuleLock::Attempt SimulatedBus::lockModule(const std::string &path) {
+    std::function<ModuleLock::Attempt()> lock;
+    {
+        const std::lock_guard guard(mutex_);
+        for (const Device &device : devices_) {
+            if (device.path != path)
+                continue;
+            if (device.module && device.module->heldByAnotherProgram())
+                return {ModuleLock(), true};
+            lock = device.lock;
+            break;
+        }
+    }
+    // Outside the bus's own lock: taking a state file's lock loads the file. A module
+    // without one is locked as any module is (a test's module may sit at a file's path).
+    return lock ? lock() : ModuleLock::acquire(path);
 }
 
 } // namespace talvorn

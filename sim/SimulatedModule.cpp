@@ -9,6 +9,8 @@ namespace {
 constexpr std::size_t kVersionOffset = 10;
 constexpr std::size_t kChunkSize = 32;
 constexpr std::chrono::microseconds kLatencySpin{300};
+// The IP address's last octet: block 0, first part, data byte 4.
+constexpr std::size_t kKeptDifferentByte = 4;
 } // namespace
 
 SimulatedModule::SimulatedModule() : hostClock_([] { return QDateTime::currentDateTime(); }) {}
@@ -31,6 +33,31 @@ void SimulatedModule::setWrongIdentity(bool wrong) {
 void SimulatedModule::stopReplyingAfter(int reportNumber) {
     const std::lock_guard lock(mutex_);
     stopReplyingAfter_ = reportNumber;
+}
+
+void SimulatedModule::setProgramMode(bool programMode) {
+    const std::lock_guard lock(mutex_);
+    programMode_ = programMode;
+}
+
+bool SimulatedModule::programMode() const {
+    const std::lock_guard lock(mutex_);
+    return programMode_;
+}
+
+void SimulatedModule::setKeepsDifferent(bool keepsDifferent) {
+    const std::lock_guard lock(mutex_);
+    keepsDifferent_ = keepsDifferent;
+}
+
+void SimulatedModule::setHeldByAnotherProgram(bool held) {
+    const std::lock_guard lock(mutex_);
+    heldByAnotherProgram_ = held;
+}
+
+bool SimulatedModule::heldByAnotherProgram() const {
+    const std::lock_guard lock(mutex_);
+    return heldByAnotherProgram_;
 }
 
 void SimulatedModule::unplugAfter(int reportNumber) {
@@ -154,7 +181,9 @@ QDateTime SimulatedModule::clock() const {
     return clockLocked();
 }
 
-QDateTime SimulatedModule::clockLocked() const { return hostClock_().addMSecs(clockOffsetMs_); }
+QDateTime SimulatedModule::clockLocked() const {
+    return hostClock_().addMSecs(clockOffsetMs_);
+}
 
 void SimulatedModule::setClock(const QDateTime &value) {
     const std::lock_guard lock(mutex_);
@@ -311,6 +340,8 @@ std::optional<HidReport> SimulatedModule::answer(const HidReport &request) {
         if (sub < 2) {
             auto &part = blocks_[sub][request[1] == kBlockFirstPart ? 0 : 1];
             std::copy(request.begin() + 3, request.end(), part.begin());
+            if (keepsDifferent_ && sub == 0 && request[1] == kBlockFirstPart)
+                part[kKeptDifferentByte] ^= 0x01;
         }
         return reply;
     case kReadFirstPart:

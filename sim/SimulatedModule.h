@@ -21,7 +21,7 @@ namespace talvorn {
 // reply, keeps what it was sent, and can be told to misbehave. Thread-safe: reports
 // arrive on the window's thread, replies are read on the reader thread.
 class SimulatedModule {
-public:
+  public:
     enum class Direction { ToModule, FromModule };
     struct TranscriptEntry {
         Direction direction;
@@ -42,6 +42,15 @@ public:
 
     // Faults. Report numbers count reports received, from 1; 0 switches the fault off.
     void stopReplyingAfter(int reportNumber);
+    // Listed by its bus in program mode (revision 0001) instead of its own revision.
+    void setProgramMode(bool programMode);
+    bool programMode() const;
+    // Keeps the IP address's last octet changed from what a write sends, as a module whose
+    // memory fails would: a read-back finds the difference.
+    void setKeepsDifferent(bool keepsDifferent);
+    // Another program holds the module: its bus refuses the lock of every conversation.
+    void setHeldByAnotherProgram(bool held);
+    bool heldByAnotherProgram() const;
     void unplugAfter(int reportNumber);
     void unplug();
     void plugIn();
@@ -107,7 +116,7 @@ public:
     // silent or is unplugged. Not to be mixed with read() on the same module.
     std::optional<HidReport> exchange(const HidReport &report);
 
-private:
+  private:
     bool receiveLocked(int generation, const HidReport &report);
     std::optional<HidReport> answer(const HidReport &request); // under the lock
     HidReport identityReply() const;
@@ -126,6 +135,9 @@ private:
     std::string appwareVersion_ = "Web Server 1.0 (simulated)";
     bool wrongIdentity_ = false;
     int stopReplyingAfter_ = 0;
+    bool programMode_ = false;
+    bool keepsDifferent_ = false;
+    bool heldByAnotherProgram_ = false;
     int unplugAfter_ = 0;
     int received_ = 0;
     std::uint64_t wakeUps_ = 0;

@@ -20,6 +20,7 @@ TEST(WindowCommandLine, HelpAndVersionNeedNoDisplay) {
     const Case cases[] = {
         {"--help", QStringLiteral("--simulate")},
         {"-h", QStringLiteral("--trace <file>")},
+        {"--help", QStringLiteral("--simulate-fault <fault>")},
         {"--version", QStringLiteral("talvorn-config " TALVORN_VERSION "\n")},
     };
     for (const Case &c : cases) {
