@@ -22,7 +22,7 @@ namespace {
 
 // The guide's sources, found from this file so the test needs no build setting.
 QDir helpSourceDir() {
-    const std::filesystem::path dir = std::filesystem::path(__FILE__).parent_path() / "../../help";
+    const std::filesystem::path dir = std::filesystem::path(TALVORN_SOURCE_DIR) / "help";
     return QDir(QString::fromStdString(dir.lexically_normal().string()));
 }
 

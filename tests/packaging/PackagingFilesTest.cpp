@@ -29,10 +29,10 @@ void PrintTo(const QString &text, std::ostream *out) {
 
 namespace {
 
-// The packaging sources, found from this file so the test needs no build setting.
+// The packaging sources, found from the source folder the build names.
 QString packagingFile(const char *name) {
     const std::filesystem::path path =
-        std::filesystem::path(__FILE__).parent_path() / "../../packaging" / name;
+        std::filesystem::path(TALVORN_SOURCE_DIR) / "packaging" / name;
     return QString::fromStdString(path.lexically_normal().string());
 }
 
