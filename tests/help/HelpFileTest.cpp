@@ -20,7 +20,7 @@
 
 namespace {
 
-// The guide's sources, found from this file so the test needs no build setting.
+// The guide's sources, found from the source folder the build names.
 QDir helpSourceDir() {
     const std::filesystem::path dir = std::filesystem::path(TALVORN_SOURCE_DIR) / "help";
     return QDir(QString::fromStdString(dir.lexically_normal().string()));
