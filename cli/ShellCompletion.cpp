@@ -378,9 +378,11 @@ QString ZshCompletion() {
         "# The modules 'list' shows, asked with the options typed that add a simulated one.\n"
         "_talvorn_cli_devices() {\n"
         "    local -a typed listing devices\n"
+        "    local program\n"
         "    typed=(${(z)BUFFER})\n"
+        "    program=${typed[(r)*talvorn-cli]:-talvorn-cli}\n"
         "    [[ -n ${typed[(r)--simulate*]} ]] && listing=(--simulate)\n"
-        "    devices=(${(f)\"$(${typed[1]/#\\~/$HOME} $listing list 2>/dev/null |\n"
+        "    devices=(${(f)\"$(${program/#\\~/$HOME} $listing list 2>/dev/null |\n"
         "        awk 'NR > 1 {print $1}')\"})\n"
         "    compadd -a devices\n"
         "}\n\n");
