@@ -41,7 +41,7 @@ const std::vector<OptionRule> &optionRules() {
              o.devicePath = v;
              return needsName("--device", "a device path", v);
          }},
-        {{{"--serial"}, "NUMBER", ValueKind::Number, {}, {}, "use the module with this serial number"},
+        {{{"--serial"}, "NUMBER", ValueKind::Serial, {}, {}, "use the module with this serial number"},
          [](Options &o, const QString &v) {
              o.serial = ParseSerialNumber(v);
              return o.serial ? QString()

@@ -105,7 +105,8 @@ DataFormat OutputFormat(const Options &options);
 
 // The command line's vocabulary, one table for the parser, --help and the shell
 // completions, so none of them can name an option the others lack.
-enum class ValueKind { None, Text, Number, File, Folder, Device, Choice, Field };
+// Device and Serial: a module's path or serial number, as 'list' shows them.
+enum class ValueKind { None, Text, Number, File, Folder, Device, Serial, Choice, Field };
 
 struct OptionInfo {
     QStringList names;             // "-o", "--output"

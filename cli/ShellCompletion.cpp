@@ -160,7 +160,9 @@ QString zshAction(const OptionInfo &option) {
     case ValueKind::Folder:
         return QStringLiteral("_files -/");
     case ValueKind::Device:
-        return QStringLiteral("_talvorn_cli_devices");
+        return QStringLiteral("_talvorn_cli_modules 1");
+    case ValueKind::Serial:
+        return QStringLiteral("_talvorn_cli_modules 4");
     case ValueKind::Choice:
         return QStringLiteral("(%1)").arg(option.choices.join(QLatin1Char(' ')));
     case ValueKind::Field:
@@ -242,8 +244,9 @@ QString BashCompletion() {
         "    compopt -o filenames 2>/dev/null\n"
         "    COMPREPLY=($(compgen -d -- \"$cur\"))\n"
         "}\n\n"
-        "# The modules 'list' shows, asked with the options typed that add a simulated one.\n"
-        "_talvorn_cli_devices() {\n"
+        "# A column of what 'list' shows (1 the device, 4 the serial number), asked with the\n"
+        "# options typed that add a simulated module.\n"
+        "_talvorn_cli_modules() {\n"
         "    local i listing=()\n"
         "    for ((i = 1; i < cword; i++)); do\n"
         "        case ${words[i]} in\n");
@@ -256,7 +259,8 @@ QString BashCompletion() {
                         "    done\n"
                         "    COMPREPLY=($(compgen -W \"$(\"${words[0]/#\\~/$HOME}\" "
                         "\"${listing[@]}\" list 2>/dev/null |\n"
-                        "        awk 'NR > 1 {print $1}')\" -- \"$cur\"))\n"
+                        "        awk -v column=\"$1\" 'NR > 1 && $column != \"-\" {print $column}')\" "
+                        "-- \"$cur\"))\n"
                         "}\n\n");
 
     s += QStringLiteral("_talvorn_cli_offer() {\n");
@@ -281,8 +285,10 @@ QString BashCompletion() {
     for (const auto &[endings, names] : fileOptions)
         s += QStringLiteral("        %1)\n            %2; return ;;\n")
                  .arg(names.join(QLatin1Char('|')), bashFiles(endings));
-    s += QStringLiteral("        %1)\n            _talvorn_cli_devices; return ;;\n")
+    s += QStringLiteral("        %1)\n            _talvorn_cli_modules 1; return ;;\n")
              .arg(valueOptions(ValueKind::Device).join(QLatin1Char('|')));
+    s += QStringLiteral("        %1)\n            _talvorn_cli_modules 4; return ;;\n")
+             .arg(valueOptions(ValueKind::Serial).join(QLatin1Char('|')));
     for (const OptionInfo &option : OptionTable())
         if (option.value == ValueKind::Choice)
             s += QStringLiteral("        %1)\n            COMPREPLY=($(compgen -W \"%2\" -- "
@@ -375,16 +381,17 @@ QString ZshCompletion() {
         "#compdef talvorn-cli\n"
         "# zsh completion for talvorn-cli\n"
         "# Made by talvorn-cli's own tables (cli/ShellCompletion.cpp); a test keeps it in step.\n\n"
-        "# The modules 'list' shows, asked with the options typed that add a simulated one.\n"
-        "_talvorn_cli_devices() {\n"
-        "    local -a typed listing devices\n"
+        "# A column of what 'list' shows (1 the device, 4 the serial number), asked with the\n"
+        "# options typed that add a simulated module.\n"
+        "_talvorn_cli_modules() {\n"
+        "    local -a typed listing modules\n"
         "    local program\n"
         "    typed=(${(z)BUFFER})\n"
         "    program=${typed[(r)*talvorn-cli]:-talvorn-cli}\n"
         "    [[ -n ${typed[(r)--simulate*]} ]] && listing=(--simulate)\n"
-        "    devices=(${(f)\"$(${program/#\\~/$HOME} $listing list 2>/dev/null |\n"
-        "        awk 'NR > 1 {print $1}')\"})\n"
-        "    compadd -a devices\n"
+        "    modules=(${(f)\"$(${program/#\\~/$HOME} $listing list 2>/dev/null |\n"
+        "        awk -v column=$1 'NR > 1 && $column != \"-\" {print $column}')\"})\n"
+        "    compadd -a modules\n"
         "}\n\n");
     s += QStringLiteral("_talvorn_cli_fields() {\n    compadd -S '' %1\n}\n\n")
              .arg(fieldWords().join(QLatin1Char(' ')));

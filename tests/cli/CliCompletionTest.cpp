@@ -144,8 +144,8 @@ TEST(ShellCompletion, BashOffersTheFilesEachOperandTakes) {
         expectOffers(c, bashOffers(c.words, folder.path()));
 }
 
-// --device offers the modules that 'list' shows with the options already typed, a
-// simulated one included; bash replaces only what follows the ':' of sim:.
+// --device and --serial offer the modules that 'list' shows with the options already typed,
+// a simulated one included; bash replaces only what follows the ':' of sim:.
 TEST(ShellCompletion, BashOffersTheModulesTheSameOptionsList) {
 #ifdef _WIN32
     GTEST_SKIP() << "no bash to complete in";
@@ -159,6 +159,8 @@ TEST(ShellCompletion, BashOffersTheModulesTheSameOptionsList) {
         {{"--simulate", "read", "--device=sim:t"}, {"talvorn-0"}, {}},
         {{"--simulate-state", "state.json", "time", "read", "--device", ""}, {"sim:talvorn-0"}, {}},
         {{"--device", ""}, {}, {"sim:talvorn-0"}},
+        {{"--simulate", "--serial", ""}, {"74565"}, {"sim:talvorn-0", "-"}},
+        {{"--simulate", "--serial=7"}, {"74565"}, {}},
     };
     for (const OfferCase &c : cases)
         expectOffers(c, bashOffers(c.words, folder.path(), program));
