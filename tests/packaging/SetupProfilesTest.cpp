@@ -7,14 +7,10 @@
 #include <QString>
 #include <QStringList>
 
-#include <filesystem>
-
 namespace {
 
 QString scriptsFile(const char *name) {
-    const std::filesystem::path path =
-        std::filesystem::path(__FILE__).parent_path() / "../../scripts" / name;
-    return QString::fromStdString(path.lexically_normal().string());
+    return QStringLiteral(TALVORN_SOURCE_DIR "/scripts/") + QString::fromLatin1(name);
 }
 
 QStringList setupPackages(const QStringList &arguments) {
