@@ -53,24 +53,68 @@ struct WindowCommandLine {
     }
 };
 
-// --help and --version print text and end: they are answered before a QApplication needs
-// a display, so they work over ssh and in a build with none.
-bool asksOnlyForText(int argc, char *argv[]) {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    WindowCommandLine commandLine;
-    return commandLine.parser.parse(arguments) &&
-           (commandLine.parser.isSet(commandLine.help) ||
-            commandLine.parser.isSet(commandLine.version) ||
-            commandLine.parser.isSet(QStringLiteral("help-all")));
+// The options Qt's own application classes take (QGuiApplication, QApplication, X11's);
+// they are Qt's to take away, so the early look at the command line passes over them.
+bool isQtOption(const QString &argument, bool &takesValue) {
+    static const QStringList withValue = {"platform",    "platformpluginpath", "platformtheme",
+                                          "plugin",      "qmljsdebugger",      "qwindowgeometry",
+                                          "qwindowicon", "qwindowtitle",       "session",
+                                          "style",       "stylesheet",         "display",
+                                          "geometry"};
+    static const QStringList switches = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
+    if (!argument.startsWith(QLatin1Char('-')))
+        return false;
+    QString name = argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1);
+    const bool valueAttached = name.contains(QLatin1Char('='));
+    name = name.section(QLatin1Char('='), 0, 0);
+    takesValue = withValue.contains(name) && !valueAttached;
+    return withValue.contains(name) || switches.contains(name);
 }
 
-int answerWithText(int argc, char *argv[]) {
+// The window's own arguments, Qt's passed over.
+QStringList windowArguments(int argc, char *argv[]) {
+    QStringList arguments;
+    if (argc > 0)
+        arguments << QString::fromLocal8Bit(argv[0]);
+    for (int i = 1; i < argc; ++i) {
+        const QString argument = QString::fromLocal8Bit(argv[i]);
+        bool takesValue = false;
+        if (isQtOption(argument, takesValue)) {
+            i += takesValue ? 1 : 0;
+            continue;
+        }
+        arguments << argument;
+    }
+    return arguments;
+}
+
+enum class EarlyAnswer { OpenWindow, Text, UsageError };
+
+// --help, --version and a usage error are answered before a QApplication needs a display,
+// so they work over ssh and on a build machine with none (QApplication aborts there).
+EarlyAnswer lookAtCommandLine(const QStringList &arguments, QString &error) {
+    WindowCommandLine commandLine;
+    QCommandLineParser &parser = commandLine.parser;
+    if (!parser.parse(arguments)) {
+        error = parser.errorText();
+        return EarlyAnswer::UsageError;
+    }
+    if (parser.isSet(commandLine.help) || parser.isSet(commandLine.version) ||
+        parser.isSet(QStringLiteral("help-all")))
+        return EarlyAnswer::Text;
+    if (!parser.positionalArguments().isEmpty()) {
+        error =
+            QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first());
+        return EarlyAnswer::UsageError;
+    }
+    return EarlyAnswer::OpenWindow;
+}
+
+int answerWithText(int argc, char *argv[], const QStringList &arguments) {
     QCoreApplication app(argc, argv);
     SetApplicationIdentity();
     WindowCommandLine commandLine;
-    commandLine.parser.process(app); // prints and exits
+    commandLine.parser.process(arguments); // prints and exits
     return 0;
 }
 
@@ -130,8 +174,18 @@ int run(QApplication &app) {
 } // namespace
 
 int main(int argc, char *argv[]) {
-    if (asksOnlyForText(argc, argv))
-        return answerWithText(argc, argv);
+    const QStringList arguments = windowArguments(argc, argv);
+    QString usageError;
+    switch (lookAtCommandLine(arguments, usageError)) {
+    case EarlyAnswer::Text:
+        return answerWithText(argc, argv, arguments);
+    case EarlyAnswer::UsageError:
+        std::fprintf(stderr, "talvorn-config: %s\nTry 'talvorn-config --help'.\n",
+                     qPrintable(usageError));
+        return 1;
+    case EarlyAnswer::OpenWindow:
+        break;
+    }
     QApplication app(argc, argv);
     SetApplicationIdentity();
     int status = 0;

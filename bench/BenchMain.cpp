@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace talvorn::bench {
 
@@ -13,6 +14,11 @@ std::vector<std::pair<std::string, std::string>> &lines() {
     static std::vector<std::pair<std::string, std::string>> keyed;
     return keyed;
 }
+std::vector<std::function<void(bool)>> &registrations() {
+    static std::vector<std::function<void(bool)>> all;
+    return all;
+}
+bool failed = false;
 } // namespace
 
 void setSummaryLine(const std::string &key, const std::string &line) {
@@ -31,12 +37,32 @@ std::vector<std::string> summaryLines() {
     return out;
 }
 
+void fail(benchmark::State &state, const std::string &reason) {
+    failed = true;
+    state.SkipWithError(reason.c_str());
+}
+
+Registration::Registration(std::function<void(bool smoke)> add) {
+    registrations().push_back(std::move(add));
+}
+
 } // namespace talvorn::bench
 
 int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    bool smoke = false;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--smoke") == 0) {
+            smoke = true;
+            for (int j = i; j + 1 < argc; ++j)
+                argv[j] = argv[j + 1];
+            --argc;
+            break;
+        }
     QApplication app(argc, argv);
+    for (const auto &add : talvorn::bench::registrations())
+        add(smoke);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
@@ -45,5 +71,5 @@ int main(int argc, char **argv) {
     std::puts("");
     for (const std::string &line : talvorn::bench::summaryLines())
         std::puts(line.c_str());
-    return 0;
+    return talvorn::bench::failed ? 1 : 0;
 }

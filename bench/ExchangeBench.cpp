@@ -66,7 +66,7 @@ void BM_ExchangeThroughReaderThread(benchmark::State &state) {
             loop.exec();
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - begin;
         if (failed || exchanges != kExchanges) {
-            state.SkipWithError("an exchange failed");
+            bench::fail(state, "an exchange failed");
             break;
         }
         state.SetIterationTime(took.count());
@@ -76,7 +76,6 @@ void BM_ExchangeThroughReaderThread(benchmark::State &state) {
         benchmark::Counter(double(kExchanges) * state.iterations(), benchmark::Counter::kIsRate);
     sequencer.shutdown();
 }
-BENCHMARK(BM_ExchangeThroughReaderThread)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The same exchanges as a plain write/read loop on one thread: the floor.
 void BM_ExchangeDirect(benchmark::State &state) {
@@ -104,6 +103,16 @@ void BM_ExchangeDirect(benchmark::State &state) {
         benchmark::Counter(double(kExchanges) * state.iterations(), benchmark::Counter::kIsRate);
     addSummary();
 }
-BENCHMARK(BM_ExchangeDirect)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+const bench::Registration exchanges([](bool smoke) {
+    const int iterations = smoke ? 1 : 3;
+    benchmark::RegisterBenchmark("BM_ExchangeThroughReaderThread", BM_ExchangeThroughReaderThread)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(iterations);
+    benchmark::RegisterBenchmark("BM_ExchangeDirect", BM_ExchangeDirect)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(iterations);
+});
 
 } // namespace

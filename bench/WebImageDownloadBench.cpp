@@ -143,6 +143,15 @@ void BM_DownloadLargestImage(benchmark::State &state) {
     platform.now = [] { return QDateTime::currentDateTime(); };
     platform.processStarter = &starter;
 
+    // The packer is stood in for, but the folder is still checked as the window checks it:
+    // it needs a page.
+    QFile page(source.filePath(QStringLiteral("index.htm")));
+    if (!page.open(QIODevice::WriteOnly) || page.write("<h1>bench</h1>\n") < 0) {
+        bench::fail(state, "cannot write the source folder's page");
+        return;
+    }
+    page.close();
+
     auto form = std::make_unique<TMainForm>(platform);
     form->findChild<QLineEdit *>(QStringLiteral("SourceDirectoryEdit"))->setText(source.path());
     // As a user sees it: the Web Pages page in front, its progress bar painted at each step.
@@ -169,7 +178,7 @@ void BM_DownloadLargestImage(benchmark::State &state) {
         total += std::chrono::steady_clock::now() - start;
         dialogs.loop = nullptr;
         if (dialogs.failed) {
-            state.SkipWithError(("download failed: " + dialogs.lastText.toStdString()).c_str());
+            bench::fail(state, "download failed: " + dialogs.lastText.toStdString());
             break;
         }
     }
@@ -182,7 +191,7 @@ void BM_DownloadLargestImage(benchmark::State &state) {
     if (!module->imageComplete() || received.size() < std::size_t(kImageBytes) ||
         !std::equal(image.begin(), image.end(), received.begin(),
                     [](char a, std::uint8_t b) { return std::uint8_t(a) == b; })) {
-        state.SkipWithError("the module did not receive the image");
+        bench::fail(state, "the module did not receive the image");
         return;
     }
 
@@ -239,19 +248,27 @@ void BM_DownloadLargestImage(benchmark::State &state) {
     bench::setSummaryLine(std::to_string(latency.count()) + (windowShown ? "s" : "h"), summary);
 }
 
-} // namespace
-
 // (a) no reply latency, (b) 1 ms per reply; the hidden window shows what painting costs.
-BENCHMARK(BM_DownloadLargestImage)
-    ->ArgNames({"latency_us", "window_shown"})
-    ->Args({0, 1})
-    ->Args({0, 0})
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0);
-BENCHMARK(BM_DownloadLargestImage)
-    ->ArgNames({"latency_us", "window_shown"})
-    ->Args({1000, 1})
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+const bench::Registration downloads([](bool smoke) {
+    auto *noLatency =
+        benchmark::RegisterBenchmark("BM_DownloadLargestImage", BM_DownloadLargestImage)
+            ->ArgNames({"latency_us", "window_shown"})
+            ->Args({0, 1})
+            ->Args({0, 0})
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
+    auto *latency = benchmark::RegisterBenchmark("BM_DownloadLargestImage", BM_DownloadLargestImage)
+                        ->ArgNames({"latency_us", "window_shown"})
+                        ->Args({1000, 1})
+                        ->UseRealTime()
+                        ->Unit(benchmark::kMillisecond);
+    if (smoke) {
+        noLatency->Iterations(1);
+        latency->Iterations(1);
+    } else {
+        noLatency->MinTime(2.0);
+        latency->Iterations(3);
+    }
+});
+
+} // namespace

@@ -1,5 +1,6 @@
 #include "cli/CliOptions.h"
 
+#include "cli/ProvisioningPlan.h"
 #include "clock/SetTimeReport.h"
 #include "config/ConfigBlockLayout.h"
 
@@ -43,7 +44,7 @@ const std::vector<OptionRule> &optionRules() {
              o.devicePath = v;
              return needsName("--device", "a device path", v);
          }},
-        {{{"--serial"}, "NUMBER", ValueKind::Number, {}, {}, "use the module with this serial number"},
+        {{{"--serial"}, "NUMBER", ValueKind::Serial, {}, {}, "use the module with this serial number"},
          [](Options &o, const QString &v) {
              o.serial = ParseSerialNumber(v);
              return o.serial ? QString()
@@ -111,16 +112,17 @@ const std::vector<OptionRule> &optionRules() {
              return QString();
          }},
         {{{"-q", "--quiet"}, {}, ValueKind::None, {}, {},
-          "no progress bar and no completion messages"},
+          "no progress bar and no completion messages; with -v\n"
+          "the log lines are still shown"},
          [](Options &o, const QString &) {
-             o.verbosity = Verbosity::Quiet;
+             o.quiet = true;
              return QString();
          }},
         {{{"-v", "--verbose"}, {}, ValueKind::None, {}, {},
           "also show the conversation's log lines on standard\n"
-          "error"},
+          "error; with -q too"},
          [](Options &o, const QString &) {
-             o.verbosity = Verbosity::Verbose;
+             o.verbose = true;
              return QString();
          }},
         {{{"--version"}, {}, ValueKind::None, {}, {}, "the program's version"},
@@ -128,9 +130,15 @@ const std::vector<OptionRule> &optionRules() {
              o.version = true;
              return QString();
          }},
-        {{{"-o", "--output"}, "FILE", ValueKind::File, {}, {Read, Pack},
-          "read: also save the configuration to FILE ('-':\n"
-          "standard output); pack: the image file to write"},
+        // One option, two meanings: each command's help says its own.
+        {{{"-o", "--output"}, "FILE", ValueKind::File, {}, {Read},
+          "also save the configuration to FILE ('-': standard\n"
+          "output)"},
+         [](Options &o, const QString &v) {
+             o.outputFile = v;
+             return needsName("-o", "a file name", v);
+         }},
+        {{{"-o", "--output"}, "FILE", ValueKind::File, {}, {Pack}, "the image file to write"},
          [](Options &o, const QString &v) {
              o.outputFile = v;
              return needsName("-o", "a file name", v);
@@ -207,17 +215,23 @@ const std::vector<OptionRule> &optionRules() {
     return rules;
 }
 
-const OptionRule *findRule(const QString &name) {
-    for (const OptionRule &rule : optionRules())
-        if (rule.info.names.contains(name))
-            return &rule;
-    return nullptr;
-}
-
 bool appliesTo(const OptionInfo &option, Command command) {
     return option.commands.empty() ||
            std::find(option.commands.begin(), option.commands.end(), command) !=
                option.commands.end();
+}
+
+// The rule of an option name; of those with one name (-o), the command's own.
+const OptionRule *findRule(const QString &name, Command command = Command::None) {
+    const OptionRule *found = nullptr;
+    for (const OptionRule &rule : optionRules())
+        if (rule.info.names.contains(name)) {
+            if (appliesTo(rule.info, command))
+                return &rule;
+            if (!found)
+                found = &rule;
+        }
+    return found;
 }
 
 QString commandName(Command command) {
@@ -519,7 +533,8 @@ ParsedCommandLine ParseCommandLine(const QStringList &givenArguments) {
         options.command = Command::Help;
         return parsed;
     }
-    for (const GivenOption &option : given) {
+    for (GivenOption &option : given) {
+        option.rule = findRule(option.name, options.command);
         if (!appliesTo(option.rule->info, options.command)) {
             if (options.command == Command::None)
                 return fail(QStringLiteral("%1 needs a command").arg(option.name));
@@ -661,13 +676,16 @@ QString commandText(Command command) {
                    "standard input), then the plan's row for the module, then each --set. Without\n"
                    "a file, and for every field a JSON file does not name, the module's own values\n"
                    "are read first and kept. A .dat file shorter than its 132-byte record is\n"
-                   "refused. The record is checked as the window checks it before anything is\n"
-                   "sent.\n\n") +
+                   "refused, and so is a JSON file over %1 bytes. The record is checked as the\n"
+                   "window checks it before anything is sent.\n\n")
+                   .arg(kMaxJsonConfigSize) +
                fieldsText() +
                QStringLiteral(
                    "\nA plan is a CSV file (comma-separated, UTF-8, quotes as in RFC 4180) whose\n"
                    "first row names the columns: 'serial' and any of the fields. Blank lines and\n"
-                   "lines starting with # are skipped; an empty cell leaves its field alone.\n");
+                   "lines starting with # are skipped; an empty cell leaves its field alone.\n"
+                   "A plan holds at most %1 bytes (4 MiB).\n")
+                   .arg(kMaxPlanSize);
     case Command::Diff:
         return QStringLiteral(
                    "Usage: talvorn-cli diff [FILE.dat | FILE.json | -] [--plan FILE.csv]\n"
@@ -736,12 +754,14 @@ QString HelpText(Command command) {
         "  2  no module, or several and none picked\n"
         "  3  the module refused: not a TALVORN Web Server, in program mode, no clock,\n"
         "     --verify found a difference, or no row of the plan for its serial number\n"
-        "  4  a file could not be read, parsed or written, or a folder holds no files\n"
+        "  4  a file could not be read, parsed or written, a folder holds no files, or\n"
+        "     an image is empty or over 131000 bytes\n"
         "  5  the module stopped answering\n"
         "  6  TALVORN is in use by another program\n"
         "  7  diff: a write would change something\n"
         "  130, 143  stopped by Ctrl-C (SIGINT) or SIGTERM after the current exchange;\n"
-        "     the message says what that leaves on the module\n");
+        "     the message says what that leaves on the module; while waiting for a\n"
+        "     module (--wait), at once, and nothing was sent\n");
 
     const bool general = command == Command::None || command == Command::Help;
     std::vector<const OptionInfo *> own;

@@ -39,13 +39,14 @@ enum class Command {
     ImageList,
 };
 
-enum class Verbosity { Quiet, Normal, Verbose };
-
 // The form of a configuration file: the window's 168-byte .dat or read --json's JSON.
 enum class DataFormat { Dat, Json };
 
 // The argument that names standard input (write, --plan) or standard output (read -o).
 inline constexpr const char *kStandardStream = "-";
+
+// A JSON configuration is a few hundred bytes; a file much larger than this is not one.
+inline constexpr qint64 kMaxJsonConfigSize = 64 * 1024;
 
 struct Options {
     Command command = Command::None;
@@ -63,7 +64,10 @@ struct Options {
     SimulatedFaults simulateFaults; // --simulate-fault, each one named (sets simulate)
     QString traceFile;
     std::chrono::milliseconds timeout{5000};
-    Verbosity verbosity = Verbosity::Normal;
+    // Two switches, not one level: -qv is both, the log lines on standard error and no
+    // progress bar or completion messages.
+    bool quiet = false;   // -q: no progress bar, no completion messages, no notes
+    bool verbose = false; // -v: the conversations' log lines on standard error
 
     bool json = false;                // every command: the result as JSON on standard output
     QString outputFile;               // read -o ("-": standard output), pack -o
@@ -109,7 +113,8 @@ DataFormat OutputFormat(const Options &options);
 
 // The command line's vocabulary, one table for the parser, --help and the shell
 // completions, so none of them can name an option the others lack.
-enum class ValueKind { None, Text, Number, File, Folder, Device, Choice, Field };
+// Device and Serial: a module's path or serial number, as 'list' shows them.
+enum class ValueKind { None, Text, Number, File, Folder, Device, Serial, Choice, Field };
 
 struct OptionInfo {
     QStringList names;             // "-o", "--output"

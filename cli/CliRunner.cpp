@@ -37,14 +37,13 @@
 namespace talvorn::cli {
 namespace {
 
-// A JSON configuration is a few hundred bytes; anything much larger is not one.
-constexpr qint64 kMaxJsonFileSize = 64 * 1024;
+constexpr qint64 kMaxJsonFileSize = kMaxJsonConfigSize;
 
 class CliRun {
   public:
     CliRun(CliEnvironment &environment, const Options &options)
         : env_(environment), options_(options), frontend_(environment.err) {
-        frontend_.setVerbose(options.verbosity == Verbosity::Verbose);
+        frontend_.setVerbose(options.verbose);
     }
 
     int run();
@@ -52,7 +51,7 @@ class CliRun {
   private:
     // Output.
     void say(const QString &text) {
-        if (options_.verbosity != Verbosity::Quiet)
+        if (!options_.quiet)
             env_.out(text + QLatin1Char('\n'));
     }
     void error(const QString &subject, const QString &message) {
@@ -61,7 +60,7 @@ class CliRun {
                  OneLine(message) + QLatin1Char('\n'));
     }
     void note(const QString &message) {
-        if (options_.verbosity != Verbosity::Quiet)
+        if (!options_.quiet)
             env_.err(QStringLiteral("talvorn-cli: ") + message + QLatin1Char('\n'));
     }
 
@@ -92,6 +91,8 @@ class CliRun {
     void noModuleHint();
     std::vector<ModuleEntry> survey(bool identifyAll);
     bool keepWaiting(const QDeadlineTimer &deadline, bool &announced);
+    // Ctrl-C or SIGTERM while no module was there yet: said as such, with the signal's status.
+    int stoppedWaiting();
     QString wantedText() const;
 
     int list();
@@ -275,6 +276,21 @@ bool CliRun::keepWaiting(const QDeadlineTimer &deadline, bool &announced) {
     return true;
 }
 
+int CliRun::stoppedWaiting() {
+    // Only a module asked who it is (--serial, list) has had a report: the start report,
+    // which changes nothing.
+    bool asked = false;
+    for (const auto &[path, module] : identified_)
+        asked = asked || module.identified || !module.problem.isEmpty();
+    error({},
+          QStringLiteral("stopped while %1 %2; %3")
+              .arg(options_.wait ? QStringLiteral("waiting for") : QStringLiteral("looking for"),
+                   wantedText(),
+                   asked ? QStringLiteral("only start reports were sent, nothing was changed")
+                         : QStringLiteral("nothing was sent")));
+    return 128 + (env_.stopSignal ? env_.stopSignal->load() : 0);
+}
+
 QString CliRun::wantedText() const {
     if (!options_.devicePath.isEmpty())
         return QStringLiteral("a module at %1").arg(options_.devicePath);
@@ -331,6 +347,8 @@ CliRun::Pick CliRun::pickModule() {
             return {{}, kExitNoModule};
         }
     } while (keepWaiting(deadline, announced));
+    if (stopRequested())
+        return {{}, stoppedWaiting()};
 
     QString message = QStringLiteral("Cannot find TALVORN");
     if (!options_.devicePath.isEmpty())
@@ -377,6 +395,8 @@ int CliRun::list() {
             shown.push_back(module);
         }
     } while (shown.empty() && keepWaiting(deadline, announced));
+    if (shown.empty() && stopRequested())
+        return stoppedWaiting();
 
     if (options_.json) {
         QByteArray text = "[";
@@ -889,7 +909,7 @@ int CliRun::download() {
     const auto download = std::make_shared<DownloadConversation>(std::move(image));
 
     std::optional<ProgressBar> bar;
-    if (env_.errIsTerminal && options_.verbosity != Verbosity::Quiet) {
+    if (env_.errIsTerminal && !options_.quiet) {
         bar.emplace(env_.err);
         frontend_.setProgressBar(&*bar);
     }

@@ -198,9 +198,34 @@ QByteArray OrderedJson(const std::vector<JsonMember> &members) {
     QByteArray text = "{\n";
     for (std::size_t i = 0; i < members.size(); ++i) {
         // A one-element array is the way to have Qt escape a single value.
-        QByteArray value =
-            QJsonDocument(QJsonArray{members[i].value}).toJson(QJsonDocument::Compact);
-        value = value.mid(1, value.size() - 2);
+        const auto compact = [](const QJsonValue &single) {
+            const QByteArray array =
+                QJsonDocument(QJsonArray{single}).toJson(QJsonDocument::Compact);
+            return array.mid(1, array.size() - 2);
+        };
+        QByteArray value;
+        const QJsonValue &member = members[i].value;
+        if (member.isArray() && !member.toArray().isEmpty()) {
+            // A list (diff's changes, verify's differences): one element a line.
+            const QJsonArray elements = member.toArray();
+            value = "[\n";
+            for (qsizetype e = 0; e < elements.size(); ++e) {
+                QByteArray element = compact(elements.at(e));
+                if (elements.at(e).isObject()) {
+                    // {"field": "ip", "module": ..., "new": ...}, as image list lays it out.
+                    const QJsonObject object = elements.at(e).toObject();
+                    element = "{";
+                    for (auto it = object.begin(); it != object.end(); ++it)
+                        element += (it == object.begin() ? "" : ", ") + compact(it.key()) + ": " +
+                                   compact(it.value());
+                    element += "}";
+                }
+                value += "    " + element + (e + 1 < elements.size() ? ",\n" : "\n");
+            }
+            value += "  ]";
+        } else {
+            value = compact(member);
+        }
         QByteArray key = QJsonDocument(QJsonArray{members[i].key}).toJson(QJsonDocument::Compact);
         key = key.mid(1, key.size() - 2);
         text += "  " + key + ": " + value + (i + 1 < members.size() ? ",\n" : "\n");

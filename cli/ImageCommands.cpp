@@ -1,5 +1,7 @@
 #include "cli/ImageCommands.h"
 
+#include "cli/TerminalFrontend.h"
+
 #include "device/Frontend.h"
 #include "webimage/PageImageContents.h"
 #include "webimage/ProcessStarter.h"
@@ -10,7 +12,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTemporaryDir>
 
@@ -33,11 +34,9 @@ class PackFrontend final : public Frontend {
 };
 
 void error(CliEnvironment &environment, const QString &subject, const QString &message) {
-    // A box's line breaks (\r, \n) become blanks: one line per error.
-    QString line = message;
-    line.replace(QRegularExpression(QStringLiteral("[\r\n]+")), QStringLiteral(" "));
-    environment.err(QStringLiteral("talvorn-cli: ") + subject + QStringLiteral(": ") + line +
-                    QLatin1Char('\n'));
+    // One line per error, a box's lines joined as sentences.
+    environment.err(QStringLiteral("talvorn-cli: ") + subject + QStringLiteral(": ") +
+                    OneLine(message) + QLatin1Char('\n'));
 }
 
 // A JSON value as one compact token, for output laid out by hand.
@@ -54,6 +53,12 @@ QString printable(const QString &name) {
         if (c.category() == QChar::Other_Control)
             c = QLatin1Char('?');
     return text;
+}
+
+// "1 file", "2 files".
+QString filesText(std::size_t count) {
+    return QStringLiteral("%1 %2").arg(count).arg(count == 1 ? QStringLiteral("file")
+                                                             : QStringLiteral("files"));
 }
 
 bool saveImage(const QString &fileName, const WebImage &image, QString &reason) {
@@ -164,14 +169,14 @@ int PackCommand(const Options &options, CliEnvironment &environment) {
         if (contents.ok())
             text += QStringLiteral(",\n  \"files\": %1").arg(contents.files.size());
         environment.out(text + QStringLiteral("\n}\n"));
-    } else if (options.verbosity != Verbosity::Quiet) {
-        environment.out(
-            contents.ok()
-                ? QStringLiteral("Packed %1 files, %2 bytes, into %3\n")
-                      .arg(contents.files.size())
-                      .arg(image.size())
-                      .arg(options.outputFile)
-                : QStringLiteral("Packed %1 bytes into %2\n").arg(image.size()).arg(options.outputFile));
+    } else if (!options.quiet) {
+        environment.out(contents.ok() ? QStringLiteral("Packed %1, %2 bytes, into %3\n")
+                                            .arg(filesText(contents.files.size()))
+                                            .arg(image.size())
+                                            .arg(options.outputFile)
+                                      : QStringLiteral("Packed %1 bytes into %2\n")
+                                            .arg(image.size())
+                                            .arg(options.outputFile));
     }
     return kExitDone;
 }
@@ -206,7 +211,9 @@ int ImageListCommand(const Options &options, CliEnvironment &environment) {
     for (const PageImageEntry &file : contents.files)
         text += QString::number(file.size).rightJustified(width) + QStringLiteral("  ") +
                 printable(file.name) + QLatin1Char('\n');
-    text += QStringLiteral("%1 files, %2 bytes in the image").arg(contents.files.size()).arg(contents.imageSize);
+    text += QStringLiteral("%1, %2 bytes in the image")
+                .arg(filesText(contents.files.size()))
+                .arg(contents.imageSize);
     if (!fitsModule)
         text += QStringLiteral(" (over the module's %1 bytes: download refuses it)").arg(kMaxImageSize);
     environment.out(text + QLatin1Char('\n'));

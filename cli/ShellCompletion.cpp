@@ -5,6 +5,10 @@
 
 #include <QStringList>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace talvorn::cli {
 namespace {
 
@@ -25,6 +29,7 @@ QStringList valueOptions(ValueKind kind = ValueKind::None) {
         if (kind == ValueKind::None || option.value == kind)
             names << option.names;
     }
+    names.removeDuplicates(); // -o: one name, a meaning for each command
     return names;
 }
 
@@ -77,15 +82,39 @@ std::vector<const OptionInfo *> commonOptions() {
     return common;
 }
 
+// A file name ending for compgen's -X, in any case, with no extglob: "*.[cC][sS][vV]".
+QString anyCaseEnding(const QString &extension) {
+    QString pattern = QStringLiteral("*.");
+    for (const QChar c : extension)
+        pattern +=
+            c.isLetter() ? QStringLiteral("[%1%2]").arg(c.toLower(), c.toUpper()) : QString(c);
+    return pattern;
+}
+
+// The file endings an operand or option value takes; none: any file.
+QStringList fileEndings(OperandKind kind) {
+    return kind == OperandKind::ConfigFile ? QStringList{"dat", "json"} : QStringList{};
+}
+QStringList fileEndings(const OptionInfo &option) {
+    // "FILE.csv" names its ending; "FILE" any.
+    const qsizetype dot = option.valueName.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QStringList{} : QStringList{option.valueName.mid(dot + 1)};
+}
+
+QString bashFiles(const QStringList &endings) {
+    QString call = QStringLiteral("_talvorn_cli_files");
+    for (const QString &ending : endings)
+        call += QStringLiteral(" '%1'").arg(anyCaseEnding(ending));
+    return call;
+}
+
 QString bashOperand(OperandKind kind) {
     switch (kind) {
     case OperandKind::ConfigFile:
-        return QStringLiteral("COMPREPLY=($(compgen -f -X '!*.@(dat|json)' -- \"$cur\") "
-                              "$(compgen -d -- \"$cur\"))");
-    case OperandKind::Folder:
-        return QStringLiteral("COMPREPLY=($(compgen -d -- \"$cur\"))");
     case OperandKind::ImageFile:
-        return QStringLiteral("COMPREPLY=($(compgen -f -- \"$cur\"))");
+        return bashFiles(fileEndings(kind));
+    case OperandKind::Folder:
+        return QStringLiteral("_talvorn_cli_folders");
     case OperandKind::CommandName:
         return QStringLiteral("COMPREPLY=($(compgen -W \"%1\" -- \"$cur\"))")
             .arg(firstWords().join(QLatin1Char(' ')));
@@ -93,6 +122,16 @@ QString bashOperand(OperandKind kind) {
         break;
     }
     return {};
+}
+
+// The options that add the simulated module: the device list is asked with them.
+QStringList simulateOptions() {
+    QStringList names;
+    for (const OptionInfo &option : OptionTable())
+        for (const QString &name : option.names)
+            if (name.startsWith(QLatin1String("--simulate")))
+                names << name;
+    return names;
 }
 
 // For zsh's _arguments: a description in brackets, quoted with single quotes. The help's
@@ -107,14 +146,23 @@ QString zshDescription(const QString &help) {
     return text;
 }
 
+// Files with these endings (and folders, as _files always offers); any file without one.
+QString zshFiles(const QStringList &endings) {
+    if (endings.isEmpty())
+        return QStringLiteral("_files");
+    return QStringLiteral("_files -g \"*.(%1)(-.)\"").arg(endings.join(QLatin1Char('|')));
+}
+
 QString zshAction(const OptionInfo &option) {
     switch (option.value) {
     case ValueKind::File:
-        return QStringLiteral("_files");
+        return zshFiles(fileEndings(option));
     case ValueKind::Folder:
         return QStringLiteral("_files -/");
     case ValueKind::Device:
-        return QStringLiteral("_talvorn_cli_devices");
+        return QStringLiteral("_talvorn_cli_modules 1");
+    case ValueKind::Serial:
+        return QStringLiteral("_talvorn_cli_modules 4");
     case ValueKind::Choice:
         return QStringLiteral("(%1)").arg(option.choices.join(QLatin1Char(' ')));
     case ValueKind::Field:
@@ -158,7 +206,7 @@ QString zshArgument(const OptionInfo &option) {
 QString zshOperand(OperandKind kind) {
     switch (kind) {
     case OperandKind::ConfigFile:
-        return QStringLiteral("'1:configuration file:_files -g \"*.(dat|json)(-.)\"'");
+        return QStringLiteral("'1:configuration file:%1'").arg(zshFiles(fileEndings(kind)));
     case OperandKind::Folder:
         return QStringLiteral("'1:folder:_files -/'");
     case OperandKind::ImageFile:
@@ -177,24 +225,70 @@ QString BashCompletion() {
     QString s = QStringLiteral(
         "# bash completion for talvorn-cli\n"
         "# Made by talvorn-cli's own tables (cli/ShellCompletion.cpp); a test keeps it in step.\n"
-        "_talvorn_cli() {\n"
-        "    local cur prev words cword\n"
-        "    _init_completion -s 2>/dev/null || {\n"
-        "        cur=${COMP_WORDS[COMP_CWORD]}\n"
-        "        prev=${COMP_WORDS[COMP_CWORD-1]}\n"
-        "        words=(\"${COMP_WORDS[@]}\")\n"
-        "        cword=$COMP_CWORD\n"
-        "    }\n");
+        "# Plain bash: the bash-completion package is not needed.\n\n"
+        "# Files ending in one of the patterns given (any file without one), and folders.\n"
+        "_talvorn_cli_files() {\n"
+        "    local pattern IFS=$'\\n'\n"
+        "    compopt -o filenames 2>/dev/null\n"
+        "    if (($# == 0)); then\n"
+        "        COMPREPLY=($(compgen -f -- \"$cur\"))\n"
+        "        return\n"
+        "    fi\n"
+        "    COMPREPLY=($(compgen -d -- \"$cur\"))\n"
+        "    for pattern; do\n"
+        "        COMPREPLY+=($(compgen -f -X \"!$pattern\" -- \"$cur\"))\n"
+        "    done\n"
+        "}\n\n"
+        "_talvorn_cli_folders() {\n"
+        "    local IFS=$'\\n'\n"
+        "    compopt -o filenames 2>/dev/null\n"
+        "    COMPREPLY=($(compgen -d -- \"$cur\"))\n"
+        "}\n\n"
+        "# A column of what 'list' shows (1 the device, 4 the serial number), asked with the\n"
+        "# options typed that add a simulated module.\n"
+        "_talvorn_cli_modules() {\n"
+        "    local i listing=()\n"
+        "    for ((i = 1; i < cword; i++)); do\n"
+        "        case ${words[i]} in\n");
+    QStringList simulate;
+    for (const QString &name : simulateOptions())
+        simulate << name << name + QStringLiteral("=*");
+    s += QStringLiteral("            %1) listing=(--simulate) ;;\n")
+             .arg(simulate.join(QLatin1Char('|')));
+    s += QStringLiteral("        esac\n"
+                        "    done\n"
+                        "    COMPREPLY=($(compgen -W \"$(\"${words[0]/#\\~/$HOME}\" "
+                        "\"${listing[@]}\" list 2>/dev/null |\n"
+                        "        awk -v column=\"$1\" 'NR > 1 && $column != \"-\" {print $column}')\" "
+                        "-- \"$cur\"))\n"
+                        "}\n\n");
+
+    s += QStringLiteral("_talvorn_cli_offer() {\n");
     s += QStringLiteral("    local common=\"%1\"\n")
              .arg(allNames(commonOptions()).join(QLatin1Char(' ')));
     s += QStringLiteral("    local fields=\"%1\"\n\n").arg(fieldWords().join(QLatin1Char(' ')));
     s += QStringLiteral("    case $prev in\n");
-    const QStringList files = valueOptions(ValueKind::File);
-    s += QStringLiteral("        %1)\n            COMPREPLY=($(compgen -f -- \"$cur\")); return ;;\n")
-             .arg(files.join(QLatin1Char('|')));
-    s += QStringLiteral("        %1)\n            COMPREPLY=($(compgen -W \"$(talvorn-cli list "
-                        "2>/dev/null | awk 'NR > 1 {print $1}')\" -- \"$cur\")); return ;;\n")
+    // File options grouped by the endings they take.
+    std::vector<std::pair<QStringList, QStringList>> fileOptions; // endings, names
+    for (const OptionInfo &option : OptionTable()) {
+        if (option.value != ValueKind::File)
+            continue;
+        const QStringList endings = fileEndings(option);
+        auto group = std::find_if(fileOptions.begin(), fileOptions.end(),
+                                  [&](const auto &entry) { return entry.first == endings; });
+        if (group == fileOptions.end())
+            group = fileOptions.insert(fileOptions.end(), {endings, {}});
+        for (const QString &name : option.names)
+            if (!group->second.contains(name))
+                group->second << name;
+    }
+    for (const auto &[endings, names] : fileOptions)
+        s += QStringLiteral("        %1)\n            %2; return ;;\n")
+                 .arg(names.join(QLatin1Char('|')), bashFiles(endings));
+    s += QStringLiteral("        %1)\n            _talvorn_cli_modules 1; return ;;\n")
              .arg(valueOptions(ValueKind::Device).join(QLatin1Char('|')));
+    s += QStringLiteral("        %1)\n            _talvorn_cli_modules 4; return ;;\n")
+             .arg(valueOptions(ValueKind::Serial).join(QLatin1Char('|')));
     for (const OptionInfo &option : OptionTable())
         if (option.value == ValueKind::Choice)
             s += QStringLiteral("        %1)\n            COMPREPLY=($(compgen -W \"%2\" -- "
@@ -249,7 +343,36 @@ QString BashCompletion() {
                      .arg(pattern, options, bashOperand(info.operand));
         }
     }
-    s += QStringLiteral("    esac\n}\ncomplete -F _talvorn_cli talvorn-cli\n");
+    s += QStringLiteral("    esac\n}\n\n");
+    s += QStringLiteral(
+        "_talvorn_cli() {\n"
+        "    local cur prev words=() cword i glue=0\n"
+        "    # The words as typed: bash also breaks a word at ':' and '=' (sim:talvorn-0,\n"
+        "    # --option=value), each break a word of its own; joined again here.\n"
+        "    for ((i = 0; i <= COMP_CWORD; i++)); do\n"
+        "        if ((i > 0)) && [[ $glue == 1 || ${COMP_WORDS[i]} =~ ^[:=]+$ ]]; then\n"
+        "            words[${#words[@]}-1]+=${COMP_WORDS[i]}\n"
+        "        else\n"
+        "            words+=(\"${COMP_WORDS[i]}\")\n"
+        "        fi\n"
+        "        [[ ${COMP_WORDS[i]} =~ ^[:=]+$ ]] && glue=1 || glue=0\n"
+        "    done\n"
+        "    cword=$((${#words[@]} - 1))\n"
+        "    cur=${words[cword]}\n"
+        "    prev=${words[cword-1]}\n"
+        "    if [[ $cur == --*=* ]]; then\n"
+        "        prev=${cur%%=*}\n"
+        "        cur=${cur#*=}\n"
+        "    fi\n"
+        "    _talvorn_cli_offer\n"
+        "    # Bash puts a reply in place of what follows the last break before the cursor.\n"
+        "    local breaks=${COMP_WORDBREAKS//[^:=]/}\n"
+        "    if [[ -n $breaks && $cur == *[\"$breaks\"]* ]]; then\n"
+        "        local kept=${cur%\"${cur##*[\"$breaks\"]}\"}\n"
+        "        COMPREPLY=(\"${COMPREPLY[@]#\"$kept\"}\")\n"
+        "    fi\n"
+        "}\n"
+        "complete -F _talvorn_cli talvorn-cli\n");
     return s;
 }
 
@@ -258,10 +381,17 @@ QString ZshCompletion() {
         "#compdef talvorn-cli\n"
         "# zsh completion for talvorn-cli\n"
         "# Made by talvorn-cli's own tables (cli/ShellCompletion.cpp); a test keeps it in step.\n\n"
-        "_talvorn_cli_devices() {\n"
-        "    local -a devices\n"
-        "    devices=(${(f)\"$(talvorn-cli list 2>/dev/null | awk 'NR > 1 {print $1}')\"})\n"
-        "    compadd -a devices\n"
+        "# A column of what 'list' shows (1 the device, 4 the serial number), asked with the\n"
+        "# options typed that add a simulated module.\n"
+        "_talvorn_cli_modules() {\n"
+        "    local -a typed listing modules\n"
+        "    local program\n"
+        "    typed=(${(z)BUFFER})\n"
+        "    program=${typed[(r)*talvorn-cli]:-talvorn-cli}\n"
+        "    [[ -n ${typed[(r)--simulate*]} ]] && listing=(--simulate)\n"
+        "    modules=(${(f)\"$(${program/#\\~/$HOME} $listing list 2>/dev/null |\n"
+        "        awk -v column=$1 'NR > 1 && $column != \"-\" {print $column}')\"})\n"
+        "    compadd -a modules\n"
         "}\n\n");
     s += QStringLiteral("_talvorn_cli_fields() {\n    compadd -S '' %1\n}\n\n")
              .arg(fieldWords().join(QLatin1Char(' ')));

@@ -6,7 +6,20 @@ namespace talvorn::cli {
 
 QString OneLine(const QString &text) {
     static const QRegularExpression breaks(QStringLiteral("\\s*[\\r\\n]+\\s*"));
-    return QString(text).replace(breaks, QStringLiteral(" ")).trimmed();
+    const QStringList lines = text.trimmed().split(breaks, Qt::SkipEmptyParts);
+    QString line;
+    for (const QString &piece : lines) {
+        // A line that starts a sentence of its own keeps a stop before it on one line
+        // ("... Maximum 131000 bytes. File size is ..."); one that goes on with the
+        // sentence ("does not support / the real time clock.") only a blank.
+        if (!line.isEmpty()) {
+            const bool newSentence =
+                piece.front().isUpper() && !QStringLiteral(".:;!?,").contains(line.back());
+            line += QLatin1String(newSentence ? ". " : " ");
+        }
+        line += piece;
+    }
+    return line;
 }
 
 void TerminalFrontend::addLogLine(const QString &line) {

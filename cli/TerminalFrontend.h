@@ -42,7 +42,7 @@ class TerminalFrontend final : public Frontend {
     QString lastError_;
 };
 
-// A box's text on one line: its line breaks (\r, \n, or both) become blanks.
+// A box's text on one line: its lines (broken by \r, \n, or both) joined as sentences.
 QString OneLine(const QString &text);
 
 } // namespace talvorn::cli

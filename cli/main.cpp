@@ -1,3 +1,4 @@
+#include "cli/CliOptions.h"
 #include "cli/CliRunner.h"
 #include "device/HidapiBus.h"
 
@@ -74,10 +75,13 @@ int main(int argc, char *argv[]) {
 
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
-    // Said once, before any command looks for a module.
-    const auto has = [&](const char *option) { return arguments.contains(QLatin1String(option)); };
-    const QString note = QString::fromStdString(hidapi.unavailableNote(has("--simulate")));
-    if (!note.isEmpty() && !has("-q") && !has("--quiet"))
+    // Said once, before any command looks for a module; -q (also inside -qv) keeps it back,
+    // and a usage error, help and the version have nothing to do with modules.
+    const cli::ParsedCommandLine parsed = cli::ParseCommandLine(arguments);
+    const cli::Options &options = parsed.options;
+    const QString note = QString::fromStdString(hidapi.unavailableNote(options.simulate));
+    if (!note.isEmpty() && parsed.error.isEmpty() && !options.quiet && !options.version &&
+        options.command != cli::Command::Help)
         environment.err(QStringLiteral("talvorn-cli: ") + QString(note).replace('\n', ' ') +
                         QLatin1Char('\n'));
     return cli::RunCli(arguments, environment);

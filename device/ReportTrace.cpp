@@ -1,6 +1,7 @@
 #include "device/ReportTrace.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -39,7 +40,13 @@ private:
 
 ReportTrace::ReportTrace(const QString &fileName, std::unique_ptr<TraceRedaction> redaction)
     : file_(fileName), redaction_(std::move(redaction)) {
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+    // A pipe or a terminal has no end to append at (seeking there fails with a warning);
+    // it takes the lines as they come.
+    const QFileInfo target(fileName);
+    QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Text;
+    if (!target.exists() || target.isFile())
+        mode |= QIODevice::Append;
+    if (!file_.open(mode))
         return;
     QByteArray header = "# TALVORN report trace: time, OUT (to the module) or IN (from it), "
                         "device, the report's bytes in hex";

@@ -192,12 +192,32 @@ TEST(CliCommands, QuietLeavesOnlyWhatWasAskedFor) {
     EXPECT_TRUE(read.out.contains("ip                  10.0.0.9\n")) << read;
 }
 
-TEST(CliCommands, VerboseShowsTheConversationsLogLines) {
-    CliHarness h;
-    const CliResult result = h.run({"-v", "write", "--set", "ip=10.0.0.9"});
-    EXPECT_EQ(result.exit, 0) << result;
-    EXPECT_TRUE(result.err.contains("sim:talvorn-0: Serial Number: 74565\n")) << result;
-    EXPECT_TRUE(result.err.contains("sim:talvorn-0: Data downloaded\n")) << result;
+// -q and -v are two switches: together, in either order or cluster, both take effect.
+TEST(CliCommands, QuietAndVerboseEachTakeEffect) {
+    struct Case {
+        QStringList switches;
+        bool completionMessage;
+        bool logLines;
+    };
+    const Case cases[] = {
+        {{}, true, false},
+        {{"-q"}, false, false},
+        {{"-v"}, true, true},
+        {{"-qv"}, false, true},
+        {{"-vq"}, false, true},
+        {{"-q", "-v"}, false, true},
+        {{"--verbose", "--quiet"}, false, true},
+    };
+    for (const Case &c : cases) {
+        CliHarness h;
+        const CliResult result = h.run(c.switches + QStringList{"write", "--set", "ip=10.0.0.9"});
+        SCOPED_TRACE(c.switches.join(' ').toStdString());
+        EXPECT_EQ(result.exit, 0) << result;
+        EXPECT_EQ(result.out.contains("Wrote the configuration"), c.completionMessage) << result;
+        EXPECT_EQ(result.err.contains("sim:talvorn-0: Serial Number: 74565\n"), c.logLines)
+            << result;
+        EXPECT_EQ(result.err.contains("sim:talvorn-0: Data downloaded\n"), c.logLines) << result;
+    }
 }
 
 TEST(CliCommands, TraceRecordsEveryReport) {

@@ -3,8 +3,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -19,22 +22,55 @@ QString readText(const QString &path) {
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-// Runs the bash completion for the words of a command line (the last one being completed)
-// and gives what it offers.
-QStringList bashOffers(const QStringList &words) {
+// The words bash hands a completion: it also breaks a word at ':' and '=', each break a
+// word of its own ("sim:t" is "sim" ":" "t").
+QStringList bashWords(const QStringList &typed) {
+    static const QRegularExpression piece(QStringLiteral("[:=]+|[^:=]+"));
+    QStringList words;
+    for (const QString &word : typed) {
+        if (word.isEmpty())
+            words << QString();
+        for (auto it = piece.globalMatch(word); it.hasNext();)
+            words << it.next().captured();
+    }
+    return words;
+}
+
+// Runs the bash completion (plain bash, no bash-completion package) for the words of a
+// command line, the last one being completed, in `folder`, and gives what it offers.
+QStringList bashOffers(const QStringList &typed, const QString &folder = {},
+                       const QString &program = QStringLiteral("talvorn-cli")) {
     QString line;
+    const QStringList words = bashWords(typed);
     for (const QString &word : words)
         line += QStringLiteral("'%1' ").arg(word);
-    const QString script =
-        QStringLiteral("source '%1talvorn-cli'\n"
-                       "COMP_WORDS=(talvorn-cli %2)\nCOMP_CWORD=%3\n"
-                       "_talvorn_cli\nprintf '%s\\n' \"${COMPREPLY[@]}\"\n")
-            .arg(kCompletionFolder, line)
-            .arg(words.size());
+    const QString script = QStringLiteral("source '%1talvorn-cli'\n"
+                                          "COMP_WORDS=('%2' %3)\nCOMP_CWORD=%4\n"
+                                          "_talvorn_cli\nprintf '%s\\n' \"${COMPREPLY[@]}\"\n")
+                               .arg(kCompletionFolder, program, line)
+                               .arg(words.size());
     QProcess bash;
+    if (!folder.isEmpty())
+        bash.setWorkingDirectory(folder);
     bash.start(QStringLiteral("bash"), {QStringLiteral("--norc"), QStringLiteral("-c"), script});
-    bash.waitForFinished(10000);
+    bash.waitForFinished(20000);
     return QString::fromUtf8(bash.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+struct OfferCase {
+    QStringList words;
+    QStringList offered;    // all of these
+    QStringList notOffered; // none of these
+};
+
+void expectOffers(const OfferCase &c, const QStringList &offers) {
+    for (const QString &word : c.offered)
+        EXPECT_TRUE(offers.contains(word))
+            << c.words.join(' ').toStdString() << " lacks " << word.toStdString() << ": "
+            << offers.join(' ').toStdString();
+    for (const QString &word : c.notOffered)
+        EXPECT_FALSE(offers.contains(word))
+            << c.words.join(' ').toStdString() << " offers " << word.toStdString();
 }
 
 } // namespace
@@ -63,32 +99,73 @@ TEST(ShellCompletion, BashOffersEachCommandsOwnOptions) {
 #ifdef _WIN32
     GTEST_SKIP() << "no bash to complete in";
 #endif
-    struct Case {
-        QStringList words;
-        QStringList offered;     // all of these
-        QStringList notOffered;  // none of these
-    };
-    const Case cases[] = {
+    const OfferCase cases[] = {
         {{"d"}, {"diff", "download"}, {"read"}},
         {{"image", ""}, {"list"}, {}},
         {{"read", "--"}, {"--output", "--format", "--json", "--simulate-state"}, {"--set"}},
         {{"read", "--format", ""}, {"dat", "json"}, {}},
+        {{"read", "--format="}, {"dat", "json"}, {}},
         {{"--serial", "12", "diff", "--"}, {"--set", "--plan"}, {"--verify", "--format"}},
         {{"write", "--set", "dev"}, {"device-name="}, {}},
         {{"pack", "-"}, {"-o", "--json"}, {"--image"}},
         {{"time", "set", "--"}, {"--at"}, {"--image"}},
         {{"help", "i"}, {"image"}, {}},
     };
-    for (const Case &c : cases) {
-        const QStringList offers = bashOffers(c.words);
-        for (const QString &word : c.offered)
-            EXPECT_TRUE(offers.contains(word))
-                << c.words.join(' ').toStdString() << " lacks " << word.toStdString() << ": "
-                << offers.join(' ').toStdString();
-        for (const QString &word : c.notOffered)
-            EXPECT_FALSE(offers.contains(word))
-                << c.words.join(' ').toStdString() << " offers " << word.toStdString();
+    for (const OfferCase &c : cases)
+        expectOffers(c, bashOffers(c.words));
+}
+
+// Each operand and file option offers the files it takes, and folders to go into, with no
+// help from the bash-completion package (whose extended patterns plain bash lacks).
+TEST(ShellCompletion, BashOffersTheFilesEachOperandTakes) {
+#ifdef _WIN32
+    GTEST_SKIP() << "no bash to complete in";
+#endif
+    QTemporaryDir folder;
+    for (const char *name :
+         {"lab.dat", "LAB2.DAT", "lab.json", "my lab.dat", "notes.txt", "plan.csv"}) {
+        QFile file(folder.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
+    ASSERT_TRUE(QDir(folder.path()).mkdir("site"));
+    const OfferCase cases[] = {
+        {{"write", ""},
+         {"lab.dat", "LAB2.DAT", "lab.json", "my lab.dat", "site"},
+         {"notes.txt", "plan.csv"}},
+        {{"diff", "l"}, {"lab.dat", "lab.json"}, {"LAB2.DAT", "notes.txt"}},
+        {{"write", "--plan", ""}, {"plan.csv", "site"}, {"lab.dat", "notes.txt"}},
+        {{"write", "--plan=p"}, {"plan.csv"}, {}},
+        {{"download", ""}, {"site"}, {"lab.dat"}},
+        {{"pack", "site", "-o", "n"}, {"notes.txt"}, {}},
+        {{"image", "list", ""}, {"notes.txt", "lab.dat", "site"}, {}},
+        {{"--simulate-state", "l"}, {"lab.dat", "lab.json"}, {}},
+    };
+    for (const OfferCase &c : cases)
+        expectOffers(c, bashOffers(c.words, folder.path()));
+}
+
+// --device and --serial offer the modules that 'list' shows with the options already typed,
+// a simulated one included; bash replaces only what follows the ':' of sim:.
+TEST(ShellCompletion, BashOffersTheModulesTheSameOptionsList) {
+#ifdef _WIN32
+    GTEST_SKIP() << "no bash to complete in";
+#endif
+    const QString program =
+        qEnvironmentVariable("TALVORN_TEST_PROGRAM_DIR") + QStringLiteral("/talvorn-cli");
+    QTemporaryDir folder;
+    const OfferCase cases[] = {
+        {{"--simulate", "--device", ""}, {"sim:talvorn-0"}, {}},
+        {{"--simulate", "read", "--device", "sim:"}, {"talvorn-0"}, {"sim:talvorn-0"}},
+        {{"--simulate", "read", "--device=sim:t"}, {"talvorn-0"}, {}},
+        {{"--simulate-state", "state.json", "time", "read", "--device", ""}, {"sim:talvorn-0"}, {}},
+        {{"--device", ""}, {}, {"sim:talvorn-0"}},
+        {{"--simulate", "--serial", ""}, {"74565"}, {"sim:talvorn-0", "-"}},
+        {{"--simulate", "--serial=7"}, {"74565"}, {}},
+    };
+    for (const OfferCase &c : cases)
+        expectOffers(c, bashOffers(c.words, folder.path(), program));
+    // Asking for the list leaves the simulated module's state file alone.
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath("state.json")));
 }
 
 TEST(ShellCompletion, ZshLoadsTheScript) {
@@ -129,6 +206,24 @@ TEST(CommandLineDocs, ManPageNamesEveryCommandOptionAndStatus) {
     for (int status = kExitDone; status <= kExitDiffers; ++status)
         EXPECT_TRUE(page.contains(QStringLiteral(".TP\n.B %1\n").arg(status)))
             << "talvorn-cli.1 lacks exit status " << status;
+    EXPECT_TRUE(page.contains(".TP\n.BR 130 \", \" 143\n")) << "talvorn-cli.1 lacks 130, 143";
+}
+
+// The README's section on talvorn-cli names every option too, and every exit status.
+TEST(CommandLineDocs, ReadmeNamesEveryOptionAndStatus) {
+    const QString readme = readText(QStringLiteral(TALVORN_SOURCE_DIR "/README.md"));
+    const qsizetype from = readme.indexOf("## talvorn-cli");
+    // Lines joined: a name or a status may be broken over two.
+    const QString section = readme.mid(from, readme.indexOf("\n## ", from + 1) - from).simplified();
+    ASSERT_FALSE(section.isEmpty());
+    for (const OptionInfo &option : OptionTable())
+        for (const QString &name : option.names)
+            EXPECT_TRUE(section.contains(QRegularExpression(
+                QStringLiteral("[`/ (\\[]%1[`/ =\\]]").arg(QRegularExpression::escape(name)))))
+                << "the README lacks " << name.toStdString();
+    for (const char *status : {"0 done", "1 usage", "2 no module", "3 the", "4 a file", "5 the",
+                               "6 TALVORN", "7 `diff`", "130 or 143"})
+        EXPECT_TRUE(section.contains(QString::fromLatin1(status))) << status;
 }
 
 // One version: the release's, in both manual pages and the guide (the window's title keeps

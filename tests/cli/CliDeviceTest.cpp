@@ -203,11 +203,11 @@ TEST(CliDownload, TheImageIsCheckedBeforeTheModuleIsTouched) {
     CliHarness h;
     const Case cases[] = {
         {{"download", h.file("missing-folder")}, "missing-folder: Source Directory does not exist"},
-        {{"download", "--image", h.file("missing.bin")}, "missing.bin: Cannot open file Error 3"},
+        {{"download", "--image", h.file("missing.bin")}, "missing.bin: Cannot open file. Error 3"},
         {{"download", "--image", h.writeText("empty.bin", {})},
          "empty.bin: The web page image is empty. Nothing to download."},
         {{"download", "--image", h.writeText("big.bin", QByteArray(131001, 'x')), "--any-format"},
-         "big.bin: Image size is too large - Maximum 131000 bytes File size is 131001 bytes"},
+         "big.bin: Image size is too large - Maximum 131000 bytes. File size is 131001 bytes"},
         // Any file of a fitting size loads; only an image of the packer's format is sent.
         {{"download", "--image", h.writeText("note.txt", "hello\n")},
          "note.txt: not a page image: image shorter than its header; nothing was sent"},

@@ -83,6 +83,22 @@ TEST(CliImageCommands, ImageListShowsTheFilesOfAPackedImage) {
                             .arg(size));
 }
 
+// One file is "1 file", in pack's message and in image list's total.
+TEST(CliImageCommands, OneFileIsCountedInTheSingular) {
+    QTemporaryDir site;
+    writeBytes(site.filePath("index.htm"), std::vector<std::uint8_t>(10, 'a'));
+    CliHarness h;
+    const QString image = h.file("one.bin");
+    const CliResult packed = runCommand(h, PackCommand, {"pack", site.path(), "-o", image});
+    ASSERT_EQ(packed.exit, kExitDone) << packed;
+    const qint64 size = QFileInfo(image).size();
+    EXPECT_EQ(packed.out,
+              QStringLiteral("Packed 1 file, %1 bytes, into %2\n").arg(size).arg(image));
+    const CliResult listed = runCommand(h, ImageListCommand, {"image", "list", image});
+    EXPECT_TRUE(listed.out.endsWith(QStringLiteral("\n1 file, %1 bytes in the image\n").arg(size)))
+        << listed;
+}
+
 // Each refusal: exit 4, the file or folder named with the reason, and no image left behind.
 TEST(CliImageCommands, RefusalsNameTheFileAndTheReason) {
     CliHarness h;

@@ -2,6 +2,8 @@
 
 #include "cli/CliOptions.h"
 
+#include <QRegularExpression>
+
 #include <functional>
 
 using namespace talvorn;
@@ -54,9 +56,9 @@ TEST(CliOptions, WaitTakesAFollowingNumberOfSeconds) {
 
 TEST(CliOptions, ShortOptionsCombine) {
     runParseCases({
-        {{"-qv", "read"}, {}, [](const Options &o) { EXPECT_EQ(o.verbosity, Verbosity::Verbose); }},
+        {{"-qv", "read"}, {}, [](const Options &o) { EXPECT_TRUE(o.quiet && o.verbose); }},
         {{"read", "-vqo", "out.dat"}, {}, [](const Options &o) {
-             EXPECT_EQ(o.verbosity, Verbosity::Quiet);
+             EXPECT_TRUE(o.quiet && o.verbose);
              EXPECT_EQ(o.outputFile, "out.dat");
          }},
         {{"read", "-oout.json"}, {}, [](const Options &o) { EXPECT_EQ(o.outputFile, "out.json"); }},
@@ -66,7 +68,7 @@ TEST(CliOptions, ShortOptionsCombine) {
         {{"--serial", "-1", "read"}, {}, [](const Options &o) { EXPECT_EQ(o.serial, 4294967295u); }},
         {{"read", "-o", "-qv"}, {}, [](const Options &o) {
              EXPECT_EQ(o.outputFile, "-qv");
-             EXPECT_EQ(o.verbosity, Verbosity::Normal);
+             EXPECT_FALSE(o.quiet || o.verbose);
          }},
     });
 }
@@ -206,4 +208,21 @@ TEST(CliOptions, HelpCommandPrintsThatCommandsHelp) {
     EXPECT_TRUE(write.out.contains("device-name (at most 31 bytes)")) << write;
     EXPECT_EQ(h.run({"write", "--help"}).out, write.out);
     EXPECT_TRUE(h.run({"help", "pack"}).out.startsWith("Usage: talvorn-cli pack FOLDER -o FILE"));
+}
+
+// -o means one thing to read and another to pack: each command's help says its own.
+TEST(CliOptions, EachCommandsHelpSaysWhatItsOutputIs) {
+    const QString read = HelpText(Command::Read);
+    const QString pack = HelpText(Command::Pack);
+    EXPECT_TRUE(read.contains("also save the configuration to FILE")) << read.toStdString();
+    EXPECT_FALSE(read.contains("image file to write")) << read.toStdString();
+    EXPECT_TRUE(pack.contains(QRegularExpression("-o, --output FILE +the image file to write")))
+        << pack.toStdString();
+    EXPECT_FALSE(pack.contains("configuration to FILE")) << pack.toStdString();
+    runParseCases({
+        {{"pack", "site", "--output=site.bin"}, {}, [](const Options &o) {
+             EXPECT_EQ(o.outputFile, "site.bin");
+         }},
+        {{"list", "-o", "x"}, "-o is not an option of list"},
+    });
 }

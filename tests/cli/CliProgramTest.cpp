@@ -2,6 +2,7 @@
 #include "cli/CliOptions.h"
 #include "cli/ProgressBar.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -241,5 +242,50 @@ TEST(CliProgram, InterruptStopsAfterTheCurrentExchange) {
     EXPECT_EQ(out, lines.filter(" IN ").size()) << "every report sent has its reply";
     EXPECT_LT(out, 100000 / 32) << "stopped before the end";
     EXPECT_TRUE(lines.last().contains(" IN ")) << lines.last().toStdString();
+}
+
+// Ctrl-C or SIGTERM while --wait waits for a module: the signal's status, and word that
+// nothing was sent, not "Cannot find TALVORN" as if the wait had run out.
+TEST(CliProgram, SignalWhileWaitingForAModule) {
+    struct Case {
+        int signal;
+        QStringList command;
+        QString waitingFor;
+    };
+    const Case cases[] = {
+        {SIGINT, {"--device", "sim:none", "read"}, "a module at sim:none"},
+        {SIGTERM, {"--serial", "1", "list"}, "the module with serial number 1"},
+        {SIGTERM, {"write", "--set", "ip=10.0.0.9"}, "a module"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.command.join(' ').toStdString());
+        // With --simulate the module is there but not the one asked for; without it there is
+        // none (no module is attached to a test machine).
+        QStringList arguments = {"--wait=30"};
+        if (c.command.first() != QLatin1String("write"))
+            arguments << "--simulate";
+        arguments << c.command;
+        QProcess process;
+        process.start(cliProgram(), arguments);
+        QElapsedTimer timer;
+        timer.start();
+        QByteArray err;
+        while (!err.contains("waiting for") && process.state() != QProcess::NotRunning &&
+               timer.elapsed() < 20000) {
+            process.waitForReadyRead(100);
+            err += process.readAllStandardError();
+        }
+        ASSERT_TRUE(err.contains("waiting for")) << err.toStdString();
+        ASSERT_EQ(::kill(pid_t(process.processId()), c.signal), 0);
+        ASSERT_TRUE(process.waitForFinished(10000));
+        err += process.readAllStandardError();
+        EXPECT_LT(timer.elapsed(), 20000);
+        EXPECT_EQ(process.exitCode(), 128 + c.signal) << err.toStdString();
+        EXPECT_TRUE(err.contains("stopped while waiting for " + c.waitingFor.toUtf8()))
+            << err.toStdString();
+        EXPECT_TRUE(err.contains("nothing was sent") || err.contains("nothing was changed"))
+            << err.toStdString();
+        EXPECT_FALSE(err.contains("Cannot find TALVORN")) << err.toStdString();
+    }
 }
 #endif

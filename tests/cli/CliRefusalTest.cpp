@@ -72,7 +72,7 @@ TEST(CliRefusals, BeforeAnythingIsSent) {
          [](CliHarness &h) {
              return QStringList{"download", "--image", h.file("nosuch.bin")};
          },
-         4, "nosuch.bin: Cannot open file Error 3: No such file or directory"},
+         4, "nosuch.bin: Cannot open file. Error 3: No such file or directory"},
         {"download a file as a folder",
          [](CliHarness &h) {
              return QStringList{"download", h.writeText("pages.bin", kSharedImage)};

@@ -235,6 +235,28 @@ TEST(CliDiff, PrintsWhatAWriteWouldChangeAndSendsOnlyTheRead) {
     EXPECT_TRUE(refused.err.contains("Invalid HTTP Port 0")) << refused;
 }
 
+// diff --json lays its changes out one a line, as image list does its files; no change is
+// an empty list.
+TEST(CliDiff, JsonChangesOneALine) {
+    CliHarness h;
+    const CliResult changed = h.run({"diff", "--json", "--set", "ip=10.0.0.1", "--set", "dhcp=on"});
+    EXPECT_EQ(changed.exit, 7) << changed;
+    EXPECT_EQ(changed.out,
+              "{\n"
+              "  \"device\": \"sim:talvorn-0\",\n"
+              "  \"serial\": 74565,\n"
+              "  \"differs\": true,\n"
+              "  \"changes\": [\n"
+              "    {\"field\": \"ip\", \"module\": \"192.168.1.50\", \"new\": \"10.0.0.1\"},\n"
+              "    {\"field\": \"dhcp\", \"module\": \"off\", \"new\": \"on\"}\n"
+              "  ]\n"
+              "}\n")
+        << changed;
+    const CliResult same = h.run({"diff", "--json", "--set", "ip=192.168.1.50"});
+    EXPECT_EQ(same.exit, 0) << same;
+    EXPECT_TRUE(same.out.contains("  \"changes\": []\n}\n")) << same;
+}
+
 // --json: one object on standard output with the command's result.
 TEST(CliJson, EveryCommandPrintsOneObject) {
     struct Case {

@@ -15,6 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 using namespace talvorn;
 using namespace talvorn::test;
 using namespace std::string_literals;
@@ -45,6 +50,46 @@ TEST(ReportTrace, EveryReportInBothDirectionsIsOneLineWithItsBytesInHex) {
     EXPECT_TRUE(lines[0].contains(" OUT sim:traced 00 53 00 00"));
     EXPECT_TRUE(lines[1].contains(" IN sim:traced 00 53 00 01 02"));
 }
+
+#ifndef _WIN32
+namespace {
+QStringList *capturedWarnings = nullptr;
+void captureWarning(QtMsgType, const QMessageLogContext &, const QString &message) {
+    if (capturedWarnings)
+        *capturedWarnings << message;
+}
+} // namespace
+
+// A trace into a pipe (a FIFO another program reads): the lines arrive, with no warning
+// about a file position a pipe does not have.
+TEST(ReportTrace, IntoAPipeWithoutAWarning) {
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("trace");
+    ASSERT_EQ(mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    QByteArray received;
+    std::thread reader([&] {
+        QFile in(fifo);
+        if (in.open(QIODevice::ReadOnly))
+            received = in.readAll();
+    });
+    QStringList warnings;
+    capturedWarnings = &warnings;
+    const QtMessageHandler previous = qInstallMessageHandler(captureWarning);
+    {
+        ReportTrace trace(fifo);
+        EXPECT_TRUE(trace.isOpen()) << trace.errorString().toStdString();
+        HidReport report{};
+        report[1] = 'S';
+        trace.recordOutgoing("sim:piped", report);
+    }
+    qInstallMessageHandler(previous);
+    capturedWarnings = nullptr;
+    reader.join();
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+    EXPECT_TRUE(received.startsWith("# TALVORN report trace")) << received.toStdString();
+    EXPECT_TRUE(received.contains(" OUT sim:piped 00 53 00")) << received.toStdString();
+}
+#endif
 
 namespace {
 
