@@ -1,4 +1,5 @@
 #include "app/ApplicationIdentity.h"
+#include "app/DesktopIntegration.h"
 #include "app/HelpViewer.h"
 #include "app/MainUnit.h"
 #include "app/QtDialogs.h"
@@ -45,20 +46,22 @@ struct WindowCommandLine {
     }
 };
 
-// --help and --version print text and end: they are answered before a QApplication needs
-// a display, so they work over ssh and in a build with none.
+// --help and --version print text and end, and so does a command line in error: they are
+// answered before a QApplication needs a display, so they work over ssh and in a build with
+// none.
 bool asksOnlyForText(int argc, char *argv[]) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     WindowCommandLine commandLine;
-    return commandLine.parser.parse(arguments) &&
-           (commandLine.parser.isSet(commandLine.help) ||
-            commandLine.parser.isSet(commandLine.version) ||
-            commandLine.parser.isSet(QStringLiteral("help-all")));
+    return !commandLine.parser.parse(arguments) || commandLine.parser.isSet(commandLine.help) ||
+           commandLine.parser.isSet(commandLine.version) ||
+           commandLine.parser.isSet(QStringLiteral("help-all"));
 }
 
 int answerWithText(int argc, char *argv[]) {
+    // Into the console it was started from; Qt keeps its box for a start without one.
+    ConnectToStartingConsole();
     QCoreApplication app(argc, argv);
     SetApplicationIdentity();
     WindowCommandLine commandLine;
@@ -117,6 +120,7 @@ int main(int argc, char *argv[]) {
         return answerWithText(argc, argv);
     QApplication app(argc, argv);
     SetApplicationIdentity();
+    ChooseWindowFont();
     int status = 0;
     try {
         status = run(app);
