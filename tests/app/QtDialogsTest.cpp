@@ -22,7 +22,7 @@ void answerNextDialog(QString *startedIn, const QString &file) {
             return;
         *startedIn = dialog->directory().absolutePath();
         dialog->selectFile(file);
-        dialog->accept();
+        static_cast<QDialog *>(dialog)->accept(); // QFileDialog::accept, as OK does
     });
 }
 

@@ -119,6 +119,8 @@ TEST_F(SelectDirectory, BrowseOpensAtTheTypedFolderAndOkTakesTheHighlightedOne) 
     // A double-click opens a folder, and OK takes it.
     edit->setText(alpha);
     f.click("BrowseButton");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(picker));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, itemAt("Gamma"));
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, itemAt("Gamma"));
     EXPECT_EQ(list->directory(), alpha + QStringLiteral("/Gamma"));
     clickPicker("OKButton");
