@@ -1,8 +1,10 @@
 // clang-format off
 // Every function Wine 8's cfgmgr32.dll exports (x86_64), each handed on to Wine's own by
-// Cfgmgr32StandIn.cpp. Listed from its export table:
+// Cfgmgr32StandIn.cpp. Listed from its export table,
 //   x86_64-w64-mingw32-objdump -p /usr/lib/x86_64-linux-gnu/wine/x86_64-windows/cfgmgr32.dll
-// A name a later Wine adds is simply not handed on; one it lacks answers "not implemented".
+// less the two interface-list functions, which Cfgmgr32StandIn.cpp answers itself (Wine 8
+// has them as stubs). A name a later Wine adds is simply not handed on; one it lacks
+// answers "not implemented".
 HAND_ON(CMP_WaitNoPendingInstallEvents)
 HAND_ON(CM_Add_Empty_Log_Conf)
 HAND_ON(CM_Add_Empty_Log_Conf_Ex)
@@ -89,11 +91,9 @@ HAND_ON(CM_Get_Device_Interface_AliasW)
 HAND_ON(CM_Get_Device_Interface_Alias_ExA)
 HAND_ON(CM_Get_Device_Interface_Alias_ExW)
 HAND_ON(CM_Get_Device_Interface_ListA)
-HAND_ON(CM_Get_Device_Interface_ListW)
 HAND_ON(CM_Get_Device_Interface_List_ExA)
 HAND_ON(CM_Get_Device_Interface_List_ExW)
 HAND_ON(CM_Get_Device_Interface_List_SizeA)
-HAND_ON(CM_Get_Device_Interface_List_SizeW)
 HAND_ON(CM_Get_Device_Interface_List_Size_ExA)
 HAND_ON(CM_Get_Device_Interface_List_Size_ExW)
 HAND_ON(CM_Get_First_Log_Conf)
