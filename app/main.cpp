@@ -60,12 +60,34 @@ bool asksOnlyForText(int argc, char *argv[]) {
 }
 
 int answerWithText(int argc, char *argv[]) {
-    // Into the console it was started from; Qt keeps its box for a start without one.
-    ConnectToStartingConsole();
+    // Into the console it was started from, or the file or pipe its output goes to. Printed
+    // here, not by QCommandLineParser::process: on Windows that shows a box whenever the
+    // program has no console of its own, a redirected output included.
+    const bool printable = ConnectToStartingConsole();
     QCoreApplication app(argc, argv);
     SetApplicationIdentity();
     WindowCommandLine commandLine;
-    commandLine.parser.process(app); // prints and exits
+    QCommandLineParser &parser = commandLine.parser;
+    const auto print = [](std::FILE *stream, const QString &text) {
+        std::fputs(qPrintable(text), stream);
+        std::fflush(stream);
+    };
+    if (printable && !parser.parse(QCoreApplication::arguments())) {
+        print(stderr, QCoreApplication::applicationName() + QStringLiteral(": ") +
+                          parser.errorText() + QLatin1Char('\n'));
+        return 1;
+    }
+    if (printable && parser.isSet(commandLine.version)) {
+        print(stdout, QCoreApplication::applicationName() + QLatin1Char(' ') +
+                          QCoreApplication::applicationVersion() + QLatin1Char('\n'));
+        return 0;
+    }
+    if (printable && parser.isSet(commandLine.help)) {
+        print(stdout, parser.helpText());
+        return 0;
+    }
+    // --help-all (Qt's own options too), or nowhere to print: Qt's own answer.
+    parser.process(app); // prints or shows its box, and exits
     return 0;
 }
 
