@@ -44,15 +44,17 @@ class HidapiHandle final : public HidHandle {
 HidapiBus::HidapiBus() = default;
 
 bool HidapiBus::ready() const {
-    if (tried_)
-        return initialised_;
-    tried_ = true;
-    initialised_ = hid_init() == 0;
-    if (!initialised_) {
-        initFailure_ = HidapiInitFailureReason();
-        if (unavailableHandler_)
-            unavailableHandler_();
-    }
+    bool firstFailure = false;
+    std::call_once(initOnce_, [&] {
+        initialised_ = hid_init() == 0;
+        if (!initialised_) {
+            initFailure_ = HidapiInitFailureReason();
+            firstFailure = true;
+        }
+    });
+    // Outside the once: the handler may ask for the note, which asks this again.
+    if (firstFailure && unavailableHandler_)
+        unavailableHandler_();
     return initialised_;
 }
 

@@ -3,6 +3,7 @@
 #include "device/HidBus.h"
 
 #include <functional>
+#include <mutex>
 #include <string>
 
 namespace talvorn {
@@ -40,7 +41,7 @@ class HidapiBus final : public HidBus {
     // Starts the library on first use; whether it could be.
     bool ready() const;
 
-    mutable bool tried_ = false;
+    mutable std::once_flag initOnce_;
     mutable bool initialised_ = false;
     mutable std::string initFailure_;
     std::function<void()> unavailableHandler_;
