@@ -176,6 +176,9 @@ TEST_F(SelectDirectory, BrowseWhileShownMovesToTheTypedFolderAndStaysOpen) {
     f.click("BrowseButton");
     EXPECT_TRUE(picker->isVisible());
     EXPECT_EQ(list->directory(), QDir::cleanPath(link));
-    EXPECT_EQ(listedPaths().mid(listedPaths().size() - 2),
+    // The subfolders end the list, but for the other drives (under Wine, C: and Z:).
+    const QStringList paths = listedPaths();
+    const qsizetype otherDrives = QDir::drives().size() - 1;
+    EXPECT_EQ(paths.mid(paths.size() - otherDrives - 2, 2),
               (QStringList{link + QStringLiteral("/beta"), link + QStringLiteral("/Gamma")}));
 }
