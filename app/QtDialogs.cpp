@@ -1,8 +1,11 @@
 #include "app/QtDialogs.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QStandardPaths>
 
 namespace talvorn {
 namespace {
@@ -29,23 +32,40 @@ Dialogs::Answer QtDialogs::confirm(const QString &text) {
     return Answer::Cancel;
 }
 
-std::optional<QString> QtDialogs::openFileName(const QString &filter) {
-    const QString name = QFileDialog::getOpenFileName(parent_, QString(), QString(), filter);
-    if (name.isEmpty())
+QString QtDialogs::startFolder() const {
+    if (!lastFolder_.isEmpty() && QFileInfo(lastFolder_).isDir())
+        return lastFolder_;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
+std::optional<QString> QtDialogs::chosen(const QStringList &files) {
+    if (files.isEmpty() || files.constFirst().isEmpty())
         return std::nullopt;
-    return name;
+    const QString name = files.constFirst();
+    lastFolder_ = QFileInfo(name).absolutePath();
+    return QDir::toNativeSeparators(name);
+}
+
+std::optional<QString> QtDialogs::openFileName(const QString &filter) {
+    QFileDialog dialog(parent_, QString(), startFolder(), filter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return chosen(dialog.selectedFiles());
 }
 
 std::optional<QString> QtDialogs::saveFileName(const QString &filter,
                                                const QString &defaultSuffix) {
-    QFileDialog dialog(parent_, QString(), QString(), filter);
+    QFileDialog dialog(parent_, QString(), startFolder(), filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(defaultSuffix);
     // Replacing an existing file is not confirmed.
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return dialog.selectedFiles().constFirst();
+    return chosen(dialog.selectedFiles());
 }
 
 } // namespace talvorn

@@ -6,9 +6,12 @@ class QWidget;
 
 namespace talvorn {
 
-// The real modal boxes and file dialogs.
+// The real modal boxes and file dialogs. The file dialogs start in the user's Documents
+// folder, then in the folder of the file last chosen (not in the process's current folder,
+// which is the program folder when started from the Start menu), and hand the name out
+// with the system's separators, as the log shows it.
 class QtDialogs final : public Dialogs {
-public:
+  public:
     void setParent(QWidget *parent) { parent_ = parent; }
     void error(const QString &text) override;
     void information(const QString &text) override;
@@ -17,8 +20,12 @@ public:
     std::optional<QString> saveFileName(const QString &filter,
                                         const QString &defaultSuffix) override;
 
-private:
+  private:
+    QString startFolder() const;
+    std::optional<QString> chosen(const QStringList &files);
+
     QWidget *parent_ = nullptr;
+    QString lastFolder_;
 };
 
 } // namespace talvorn

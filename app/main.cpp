@@ -1,4 +1,5 @@
 #include "app/ApplicationIdentity.h"
+#include "app/DesktopIntegration.h"
 #include "app/HelpViewer.h"
 #include "app/MainUnit.h"
 #include "app/QtDialogs.h"
@@ -110,11 +111,40 @@ EarlyAnswer lookAtCommandLine(const QStringList &arguments, QString &error) {
     return EarlyAnswer::OpenWindow;
 }
 
-int answerWithText(int argc, char *argv[], const QStringList &arguments) {
+// The text an early answer prints: help, the version, or a usage error. Into the console it
+// was started from, or the file or pipe its output goes to; printed here, not by
+// QCommandLineParser::process, which on Windows shows a box whenever the program has no
+// console of its own, a redirected output included. The box stays for a start with
+// nowhere to print.
+int answerWithText(int argc, char *argv[], const QStringList &arguments,
+                   const QString &usageError) {
+    const bool printable = ConnectToStartingConsole();
     QCoreApplication app(argc, argv);
     SetApplicationIdentity();
     WindowCommandLine commandLine;
-    commandLine.parser.process(arguments); // prints and exits
+    QCommandLineParser &parser = commandLine.parser;
+    const auto print = [](std::FILE *stream, const QString &text) {
+        std::fputs(qPrintable(text), stream);
+        std::fflush(stream);
+    };
+    if (!usageError.isEmpty() && (printable || parser.parse(arguments))) {
+        print(stderr, QStringLiteral("talvorn-config: %1\nTry 'talvorn-config --help'.\n")
+                          .arg(usageError));
+        return 1;
+    }
+    if (printable && parser.parse(arguments)) {
+        if (parser.isSet(commandLine.version)) {
+            print(stdout, QCoreApplication::applicationName() + QLatin1Char(' ') +
+                              QCoreApplication::applicationVersion() + QLatin1Char('\n'));
+            return 0;
+        }
+        if (parser.isSet(commandLine.help)) {
+            print(stdout, parser.helpText());
+            return 0;
+        }
+    }
+    // --help-all (Qt's own options too), or nowhere to print: Qt's own answer.
+    parser.process(arguments); // prints or shows its box, and exits
     return 0;
 }
 
@@ -178,16 +208,14 @@ int main(int argc, char *argv[]) {
     QString usageError;
     switch (lookAtCommandLine(arguments, usageError)) {
     case EarlyAnswer::Text:
-        return answerWithText(argc, argv, arguments);
     case EarlyAnswer::UsageError:
-        std::fprintf(stderr, "talvorn-config: %s\nTry 'talvorn-config --help'.\n",
-                     qPrintable(usageError));
-        return 1;
+        return answerWithText(argc, argv, arguments, usageError);
     case EarlyAnswer::OpenWindow:
         break;
     }
     QApplication app(argc, argv);
     SetApplicationIdentity();
+    ChooseWindowFont();
     int status = 0;
     try {
         status = run(app);

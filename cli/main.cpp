@@ -1,5 +1,6 @@
 #include "cli/CliOptions.h"
 #include "cli/CliRunner.h"
+#include "cli/StandardStreams.h"
 #include "device/HidapiBus.h"
 
 #include <QCoreApplication>
@@ -14,12 +15,6 @@
 using namespace talvorn;
 
 namespace {
-
-void writeTo(std::FILE *stream, const QString &text) {
-    const QByteArray bytes = text.toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream);
-    std::fflush(stream);
-}
 
 std::atomic<int> stopSignal{0};
 
@@ -37,6 +32,7 @@ extern "C" void askToStop(int signal) {
 int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("talvorn-cli"));
+    cli::UseBinaryStandardStreams();
 
     HidapiBus hidapi;
     cli::CliEnvironment environment;
@@ -47,8 +43,8 @@ int main(int argc, char *argv[]) {
     environment.tempFolder = QDir::toNativeSeparators(QDir::tempPath());
     if (!environment.tempFolder.endsWith(QDir::separator()))
         environment.tempFolder += QDir::separator();
-    environment.out = [](const QString &text) { writeTo(stdout, text); };
-    environment.err = [](const QString &text) { writeTo(stderr, text); };
+    environment.out = [](const QString &text) { cli::WriteText(stdout, text); };
+    environment.err = [](const QString &text) { cli::WriteText(stderr, text); };
     environment.outBytes = [](const QByteArray &bytes) {
         std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout);
         std::fflush(stdout);
@@ -67,22 +63,23 @@ int main(int argc, char *argv[]) {
         }
         return bytes;
     };
-    environment.errIsTerminal = isatty(fileno(stderr)) == 1;
+    environment.errIsTerminal = cli::IsTerminal(stderr);
     static_assert(std::atomic<int>::is_always_lock_free);
     environment.stopSignal = &stopSignal;
     std::signal(SIGINT, askToStop);
     std::signal(SIGTERM, askToStop);
 
-    QStringList arguments = QCoreApplication::arguments();
-    arguments.removeFirst();
-    // Said once, before any command looks for a module; -q (also inside -qv) keeps it back,
-    // and a usage error, help and the version have nothing to do with modules.
+    const QStringList arguments = cli::ProgramArguments();
+    // Said once, when a command first looks for a module; one that needs none (help, the
+    // version, pack, image list, a usage error) never starts the HID library. -q, also
+    // inside -qv, keeps it back.
     const cli::ParsedCommandLine parsed = cli::ParseCommandLine(arguments);
-    const cli::Options &options = parsed.options;
-    const QString note = QString::fromStdString(hidapi.unavailableNote(options.simulate));
-    if (!note.isEmpty() && parsed.error.isEmpty() && !options.quiet && !options.version &&
-        options.command != cli::Command::Help)
-        environment.err(QStringLiteral("talvorn-cli: ") + QString(note).replace('\n', ' ') +
-                        QLatin1Char('\n'));
+    hidapi.setUnavailableHandler([&] {
+        const cli::Options &options = parsed.options;
+        const QString note = QString::fromStdString(hidapi.unavailableNote(options.simulate));
+        if (!note.isEmpty() && !options.quiet)
+            environment.err(QStringLiteral("talvorn-cli: ") + QString(note).replace('\n', ' ') +
+                            QLatin1Char('\n'));
+    });
     return cli::RunCli(arguments, environment);
 }

@@ -17,7 +17,7 @@ struct HidDeviceCloser {
 using HidDevicePtr = std::unique_ptr<hid_device, HidDeviceCloser>;
 
 class HidapiHandle final : public HidHandle {
-public:
+  public:
     explicit HidapiHandle(HidDevicePtr device) : device_(std::move(device)) {}
 
     int write(const HidReport &report) override {
@@ -35,23 +35,39 @@ public:
         return n + 1;
     }
 
-private:
+  private:
     HidDevicePtr device_;
 };
 
 } // namespace
 
-HidapiBus::HidapiBus() : initialised_(hid_init() == 0) {
-    if (!initialised_)
-        initFailure_ = HidapiInitFailureReason();
+HidapiBus::HidapiBus() = default;
+
+bool HidapiBus::ready() const {
+    bool firstFailure = false;
+    std::call_once(initOnce_, [&] {
+        initialised_ = hid_init() == 0;
+        if (!initialised_) {
+            initFailure_ = HidapiInitFailureReason();
+            firstFailure = true;
+        }
+    });
+    // Outside the once: the handler may ask for the note, which asks this again.
+    if (firstFailure && unavailableHandler_)
+        unavailableHandler_();
+    return initialised_;
+}
+
+const std::string &HidapiBus::initFailure() const {
+    ready();
+    return initFailure_;
 }
 
 std::string HidapiBus::unavailableNote(bool simulatedListed) const {
-    if (initialised_)
+    if (ready())
         return {};
     return "USB HID devices cannot be used:\n" + initFailure_ + "\n" +
-           (simulatedListed ? "Only the simulated module is listed."
-                            : "No module can be found.");
+           (simulatedListed ? "Only the simulated module is listed." : "No module can be found.");
 }
 
 HidapiBus::~HidapiBus() {
@@ -68,7 +84,7 @@ std::string HidapiBus::hardwareIdText(unsigned vendorId, unsigned productId, uns
 
 std::vector<HidInterfaceInfo> HidapiBus::enumerate() {
     std::vector<HidInterfaceInfo> list;
-    if (!initialised_)
+    if (!ready())
         return list;
     hid_device_info *all = hid_enumerate(0, 0);
     for (const hid_device_info *info = all; info; info = info->next) {
@@ -80,7 +96,7 @@ std::vector<HidInterfaceInfo> HidapiBus::enumerate() {
 }
 
 OpenResult HidapiBus::open(const std::string &path, OpenMode) {
-    if (!initialised_)
+    if (!ready())
         return {nullptr, "the HID library could not be initialised: " + initFailure_};
     errno = 0;
     HidDevicePtr device(hid_open_path(path.c_str()));

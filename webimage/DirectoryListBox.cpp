@@ -31,6 +31,11 @@ QString DirectoryListBox::directory() const {
     return directory_;
 }
 
+QString DirectoryListBox::highlightedDirectory() const {
+    const QListWidgetItem *item = currentItem();
+    return item && item->isSelected() ? item->data(kPathRole).toString() : directory_;
+}
+
 void DirectoryListBox::setDirectory(const QString &path) {
     const QFileInfo info(path);
     if (path.isEmpty() || !info.isDir())
@@ -63,7 +68,8 @@ void DirectoryListBox::fill() {
     QListWidgetItem *current = nullptr;
     for (const QString &folder : chain) {
         const QString name = QDir(folder).dirName();
-        current = folderItem(openIcon, name.isEmpty() ? folder : name, folder, level++);
+        current = folderItem(openIcon, name.isEmpty() ? QDir::toNativeSeparators(folder) : name,
+                             folder, level++);
         addItem(current);
     }
     const QDir here(directory_);
@@ -71,6 +77,13 @@ void DirectoryListBox::fill() {
         here.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
     for (const QString &name : subfolders)
         addItem(folderItem(closedIcon, name, here.filePath(name), level));
+    // Every other drive, so the list can reach it (one root only, elsewhere).
+    const QIcon driveIcon = style()->standardIcon(QStyle::SP_DriveHDIcon);
+    for (const QFileInfo &drive : QDir::drives()) {
+        const QString root = QDir::cleanPath(drive.absoluteFilePath());
+        if (root.compare(chain.constFirst(), Qt::CaseInsensitive) != 0)
+            addItem(folderItem(driveIcon, QDir::toNativeSeparators(root), root, 0));
+    }
     setCurrentItem(current);
 }
 

@@ -3,6 +3,8 @@
 #include "ui_SelectDirectoryForm.h"
 #include "webimage/DirectoryListBox.h"
 
+#include <QDir>
+
 namespace talvorn {
 
 TSelectDirectoryForm::TSelectDirectoryForm(QWidget *parent)
@@ -20,7 +22,8 @@ DirectoryListBox &TSelectDirectoryForm::directoryList() {
 }
 
 void TSelectDirectoryForm::OKButtonClick() {
-    emit folderChosen(ui_->DirectoryListBox1->directory());
+    // The folder the user highlighted, else the one open, as the system writes paths.
+    emit folderChosen(QDir::toNativeSeparators(ui_->DirectoryListBox1->highlightedDirectory()));
     hide();
 }
 

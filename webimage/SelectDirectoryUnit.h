@@ -14,7 +14,8 @@ namespace talvorn {
 class DirectoryListBox;
 
 // The source folder picker: one window for the whole run, only shown and hidden, so its
-// list keeps the folder last shown. OK hands the list's folder out through folderChosen.
+// list keeps the folder last shown. OK hands the folder highlighted in the list (the one
+// shown, when none other is) out through folderChosen.
 class TSelectDirectoryForm final : public QWidget {
     Q_OBJECT
   public:

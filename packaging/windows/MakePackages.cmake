@@ -17,6 +17,13 @@ foreach(required talvorn-config.exe talvorn-cli.exe MPFS2.exe quorvex.chm
   endif()
 endforeach()
 
+# The guest run's cfgmgr32.dll stand-in is a test fixture: a package that held one would
+# replace the user's configuration manager.
+file(GLOB_RECURSE stand_ins "${STAGE}/*cfgmgr32*")
+if(stand_ins)
+  message(FATAL_ERROR "the program folder holds a test-only file: ${stand_ins}")
+endif()
+
 # The packages carry no debug information (the MinGW run time alone has 20 MB of it).
 if(STRIP)
   file(GLOB_RECURSE binaries "${STAGE}/*.exe" "${STAGE}/*.dll")

@@ -53,7 +53,7 @@ class SelectDirectory : public ::testing::Test {
 
 TEST_F(SelectDirectory, PickerIsCreatedHiddenWithItsLayout) {
     EXPECT_TRUE(picker->isHidden());
-    EXPECT_EQ(picker->windowTitle(), QStringLiteral("SelectDirectoryForm"));
+    EXPECT_EQ(picker->windowTitle(), QStringLiteral("Select Source Folder"));
     EXPECT_TRUE(picker->isWindow());
     EXPECT_EQ(picker->size(), QSize(341, 300));
     EXPECT_NE(picker->minimumSize(), picker->maximumSize()); // resizable
@@ -68,7 +68,7 @@ TEST_F(SelectDirectory, PickerIsCreatedHiddenWithItsLayout) {
     EXPECT_EQ(list->directory(), QDir::cleanPath(QDir::currentPath()));
 }
 
-TEST_F(SelectDirectory, ListShowsThePathFromTheRootThenTheSubfolders) {
+TEST_F(SelectDirectory, ListShowsThePathFromTheRootThenTheSubfoldersThenOtherDrives) {
     list->setDirectory(alpha);
     const QStringList paths = listedPaths();
     // Each ancestor in turn, from the root.
@@ -78,35 +78,53 @@ TEST_F(SelectDirectory, ListShowsThePathFromTheRootThenTheSubfolders) {
         if (!dir.cdUp())
             break;
     }
-    ASSERT_EQ(paths.size(), chain.size() + 2);
+    // Every drive but the one the path is on: none on Linux, C: and Z: and more under Wine.
+    const qsizetype otherDrives = QDir::drives().size() - 1;
+    ASSERT_EQ(paths.size(), chain.size() + 2 + otherDrives);
     EXPECT_EQ(paths.mid(0, chain.size()), chain);
     EXPECT_TRUE(QDir(paths.first()).isRoot()) << paths.first().toStdString(); // "/", "C:/"
-    EXPECT_EQ(paths.mid(chain.size()),
+    EXPECT_EQ(paths.mid(chain.size(), 2),
               (QStringList{alpha + QStringLiteral("/beta"), alpha + QStringLiteral("/Gamma")}));
+    for (const QString &drive : paths.mid(chain.size() + 2)) {
+        EXPECT_TRUE(QDir(drive).isRoot()) << drive.toStdString();
+        EXPECT_NE(drive, paths.first());
+    }
+    // Shown as the system writes them: "C:\" on Windows.
+    EXPECT_EQ(list->item(0)->text(), QDir::toNativeSeparators(paths.first()));
     EXPECT_EQ(list->currentItem()->data(Qt::UserRole).toString(), alpha);
 }
 
-TEST_F(SelectDirectory, BrowseOpensAtTheTypedFolderAndOkTakesTheOpenedOne) {
+// OK takes the folder the user highlighted (a single click), else the one open; in the
+// system's own form (backslashes on Windows), as the edit box, the log and the parameter
+// file then show and keep it.
+TEST_F(SelectDirectory, BrowseOpensAtTheTypedFolderAndOkTakesTheHighlightedOne) {
+    const auto itemAt = [&](const char *name) {
+        const QList<QListWidgetItem *> found =
+            list->findItems(QString::fromLatin1(name), Qt::MatchEndsWith);
+        return found.size() == 1 ? list->visualItemRect(found.first()).center() : QPoint(-1, -1);
+    };
     edit->setText(alpha);
     f.click("BrowseButton");
     EXPECT_TRUE(picker->isVisible());
     EXPECT_EQ(list->directory(), alpha);
-
-    // A double-click on a subfolder opens it.
     ASSERT_TRUE(QTest::qWaitForWindowExposed(picker));
-    const QList<QListWidgetItem *> found =
-        list->findItems(QStringLiteral("beta"), Qt::MatchEndsWith);
-    ASSERT_EQ(found.size(), 1);
-    const QPoint at = list->visualItemRect(found.first()).center();
-    // A single click only selects: the opened folder stays.
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
-    EXPECT_EQ(list->directory(), alpha);
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
-    EXPECT_EQ(list->directory(), alpha + QStringLiteral("/beta"));
 
+    // A single click only highlights: the opened folder stays, and OK takes the highlighted.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, itemAt("beta"));
+    EXPECT_EQ(list->directory(), alpha);
     clickPicker("OKButton");
     EXPECT_TRUE(picker->isHidden());
-    EXPECT_EQ(edit->text(), alpha + QStringLiteral("/beta"));
+    EXPECT_EQ(edit->text(), QDir::toNativeSeparators(alpha + QStringLiteral("/beta")));
+
+    // A double-click opens a folder, and OK takes it.
+    edit->setText(alpha);
+    f.click("BrowseButton");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(picker));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, itemAt("Gamma"));
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, itemAt("Gamma"));
+    EXPECT_EQ(list->directory(), alpha + QStringLiteral("/Gamma"));
+    clickPicker("OKButton");
+    EXPECT_EQ(edit->text(), QDir::toNativeSeparators(alpha + QStringLiteral("/Gamma")));
 }
 
 TEST_F(SelectDirectory, CancelAndCloseBoxHideWithoutChange) {
@@ -158,6 +176,9 @@ TEST_F(SelectDirectory, BrowseWhileShownMovesToTheTypedFolderAndStaysOpen) {
     f.click("BrowseButton");
     EXPECT_TRUE(picker->isVisible());
     EXPECT_EQ(list->directory(), QDir::cleanPath(link));
-    EXPECT_EQ(listedPaths().mid(listedPaths().size() - 2),
+    // The subfolders end the list, but for the other drives (under Wine, C: and Z:).
+    const QStringList paths = listedPaths();
+    const qsizetype otherDrives = QDir::drives().size() - 1;
+    EXPECT_EQ(paths.mid(paths.size() - otherDrives - 2, 2),
               (QStringList{link + QStringLiteral("/beta"), link + QStringLiteral("/Gamma")}));
 }

@@ -1,0 +1,11 @@
+#include "app/DesktopIntegration.h"
+
+namespace talvorn {
+
+bool ConnectToStartingConsole() {
+    return true;
+}
+
+void ChooseWindowFont() {}
+
+} // namespace talvorn
