@@ -154,8 +154,13 @@ TEST(CliSimulateState, TwoProgramsOnOneModuleLoseNoWrite) {
                    sim + QStringList{"-q", "--trace", trace, "--simulate-fault", "silent-after=50",
                                      "--timeout", "1", "download", "--image", image});
     ASSERT_TRUE(download.waitForStarted());
-    // Its first report is out, so it holds the module.
-    ASSERT_TRUE(waitUntil([&] { return QFileInfo(trace).size() > 0; }, 10000));
+    // Its first report is out, so it holds the module: the trace's header line comes before
+    // that, so the line after it is waited for.
+    const auto reportTraced = [&] {
+        QFile file(trace);
+        return file.open(QIODevice::ReadOnly) && file.readAll().count('\n') >= 2;
+    };
+    ASSERT_TRUE(waitUntil(reportTraced, 10000));
     int refused = 0;
     for (int i = 0; download.state() != QProcess::NotRunning; ++i) {
         const QString name = QString("During-%1").arg(i);
