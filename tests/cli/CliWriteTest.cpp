@@ -229,7 +229,7 @@ TEST(CliWrite, BadFilesAreRefusedBeforeAnythingIsSent) {
         {"huger.json", R"({"http-port": 8E80})", "http-port: 8e+80 is not a whole number"},
         {"flag.json", R"({"dhcp": "yes"})", "dhcp must be true or false, not a string"},
         // Qt's reader keeps "a" of "a\u0000b", and the last of two members with one key.
-        {"nul.json", R"({"device-name": "a\u0000b"})",
+        {"zero.json", R"({"device-name": "a\u0000b"})",
          "device-name holds the control character U+0000"},
         {"twice.json", R"({"ip": "10.3.3.3", "ip": "10.4.4.4"})", "the key \"ip\" appears twice"},
         {"escaped.json", R"({"dhcp": true, "d\u0068cp": false})", "the key \"dhcp\" appears twice"},

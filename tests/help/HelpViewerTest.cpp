@@ -88,8 +88,12 @@ protected:
     QStringList recordedPids() const { return readLines(recordDir.filePath("pids")); }
     QStringList recordedArgs() const { return readLines(recordDir.filePath("args")); }
 
+    // Each viewer writes its process id, then its arguments (one: the help file): both are
+    // waited for, or a busy machine shows the id before the arguments.
     bool waitForViewers(qsizetype count) {
-        return test::waitUntil([&] { return recordedPids().size() >= count; }, 10000);
+        return test::waitUntil(
+            [&] { return recordedPids().size() >= count && recordedArgs().size() >= count; },
+            10000);
     }
 
     bool helpButtonShown() const { return !window.find<QPushButton>("HelpButton")->isHidden(); }
