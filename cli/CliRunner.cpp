@@ -119,6 +119,11 @@ class CliRun {
         ServerConfig record;
     };
     int readInput(const QString &name, qint64 limit, QByteArray &bytes);
+    // The plan as a message names it: its file, or standard input.
+    QString planSubject() const {
+        return options_.planFile == QLatin1String(kStandardStream) ? QStringLiteral("standard input")
+                                                                  : options_.planFile;
+    }
     int loadRecordSource(RecordSource &source);
     bool needsIdentity(const RecordSource &source) const;
     // The fields of `base` with the JSON file's, the plan row's (when the serial number is
@@ -631,10 +636,7 @@ int CliRun::loadRecordSource(RecordSource &source) {
             read = ReadProvisioningPlan(options_.planFile);
         }
         if (!read.ok()) {
-            error(options_.planFile == QLatin1String(kStandardStream)
-                      ? QStringLiteral("standard input")
-                      : options_.planFile,
-                  read.error);
+            error(planSubject(), read.error);
             return kExitFile;
         }
         source.plan = std::move(read.plan);
@@ -654,9 +656,6 @@ bool CliRun::needsIdentity(const RecordSource &source) const {
 int CliRun::composeFields(const RecordSource &source, const ServerConfig &base,
                           std::optional<std::uint32_t> serial, ConfigFields &fields,
                           const QString &where) {
-    const QString planName = options_.planFile == QLatin1String(kStandardStream)
-                                 ? QStringLiteral("the plan on standard input")
-                                 : options_.planFile;
     fields = ConfigToForm(base);
     if (source.kind == RecordSource::Kind::Json)
         ApplyConfigJson(fields, source.json); // its keys were checked when it was read
@@ -674,7 +673,7 @@ int CliRun::composeFields(const RecordSource &source, const ServerConfig &base,
         }
         for (const QString &setting : *row)
             if (const QString problem = ApplyFieldSetting(fields, setting); !problem.isEmpty()) {
-                error(where.isEmpty() ? planName : where, problem);
+                error(where.isEmpty() ? planSubject() : where, problem);
                 return kExitFile;
             }
     }
@@ -707,12 +706,11 @@ int CliRun::checkBeforeModule(const RecordSource &source) {
         return kExitDone;
     // Each row on the same base: what a row cannot change (the module's own values) is
     // checked again once the module is read.
-    const QString planName = options_.planFile == QLatin1String(kStandardStream)
-                                 ? QStringLiteral("standard input")
-                                 : options_.planFile;
     for (const ProvisioningPlan::Row &row : source.plan->rows) {
-        const QString where =
-            QStringLiteral("%1 line %2 (serial %3)").arg(planName).arg(row.line).arg(row.serial);
+        const QString where = QStringLiteral("%1 line %2 (serial %3)")
+                                  .arg(planSubject())
+                                  .arg(row.line)
+                                  .arg(row.serial);
         if (const int exit = composeFields(source, base, row.serial, fields, where))
             return exit;
     }

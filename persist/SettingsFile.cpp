@@ -43,25 +43,16 @@ SettingsFileLoad LoadSettingsBytes(QByteArrayView whole, SettingsRecordBytes &re
                                    SettingsFileShape *shape) {
     const QByteArrayView bytes =
         whole.first(std::min<qsizetype>(whole.size(), qsizetype(SettingsFileLayout::kFileSize)));
-    if (shape) {
-        const auto size = static_cast<std::size_t>(bytes.size());
-        shape->recordBytes =
-            size > SettingsFileLayout::kRecord
-                ? std::min(size - SettingsFileLayout::kRecord, SettingsFileLayout::kRecordSize)
-                : 0;
-        shape->fileSize = whole.size();
-        shape->version = 0;
-        if (size >= 4) {
-            // Little-endian, signed, as the header keeps it.
-            std::uint32_t version = 0;
-            for (int i = 3; i >= 0; --i)
-                version =
-                    (version << 8) | std::uint8_t(bytes[SettingsFileLayout::kFormatVersion + i]);
-            shape->version = static_cast<std::int32_t>(version);
-        }
-    }
     const std::span<const std::uint8_t> view(reinterpret_cast<const std::uint8_t *>(bytes.data()),
                                              static_cast<std::size_t>(bytes.size()));
+    if (shape) {
+        shape->recordBytes = view.size() > SettingsFileLayout::kRecord
+                                 ? std::min(view.size() - SettingsFileLayout::kRecord,
+                                            SettingsFileLayout::kRecordSize)
+                                 : 0;
+        shape->fileSize = whole.size();
+        shape->version = SettingsFileVersion(view);
+    }
     switch (DecodeSettingsFile(view, record)) {
     case SettingsFileCheck::Accepted:
         return SettingsFileLoad::Loaded;

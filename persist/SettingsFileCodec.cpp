@@ -32,6 +32,10 @@ bool hasProductTag(std::span<const std::uint8_t> file) {
 
 } // namespace
 
+std::int32_t SettingsFileVersion(std::span<const std::uint8_t> file) {
+    return file.size() >= kFormatVersion + 4 ? getInt32(file.subspan(kFormatVersion, 4)) : 0;
+}
+
 SettingsFileBytes EncodeSettingsFile(const SettingsRecordBytes &record) {
     SettingsFileBytes file{};
     putInt32(std::span(file).subspan(kFormatVersion, 4), kCurrentVersion);

@@ -44,6 +44,9 @@ enum class SettingsFileCheck {
 // zero, then the record byte for byte.
 SettingsFileBytes EncodeSettingsFile(const SettingsRecordBytes &record);
 
+// The header's format version; 0 for a file too short to hold one.
+std::int32_t SettingsFileVersion(std::span<const std::uint8_t> file);
+
 // Applies the loader's rules to a whole file. The record is touched only when the file
 // is accepted: then its first bytes are replaced by as many record bytes as the file
 // holds (a short file leaves the rest as they were), bytes past the record are ignored,
