@@ -224,7 +224,7 @@ QString zshOperand(OperandKind kind) {
 QString BashCompletion() {
     QString s = QStringLiteral(
         "# bash completion for talvorn-cli\n"
-        "# Made by talvorn-cli's own tables (cli/ShellCompletion.cpp); a test keeps it in step.\n"
+        "# Made from talvorn-cli's command and option tables when it is built.\n"
         "# Plain bash: the bash-completion package is not needed.\n\n"
         "# Files ending in one of the patterns given (any file without one), and folders.\n"
         "_talvorn_cli_files() {\n"
@@ -381,7 +381,7 @@ QString ZshCompletion() {
     QString s = QStringLiteral(
         "#compdef talvorn-cli\n"
         "# zsh completion for talvorn-cli\n"
-        "# Made by talvorn-cli's own tables (cli/ShellCompletion.cpp); a test keeps it in step.\n\n"
+        "# Made from talvorn-cli's command and option tables when it is built.\n\n"
         "# A column of what 'list' shows (1 the device, 4 the serial number), asked with the\n"
         "# options typed that add a simulated module.\n"
         "_talvorn_cli_modules() {\n"
