@@ -1,8 +1,6 @@
 #include "cli/CliOptions.h"
 
-#include "cli/ProvisioningPlan.h"
 #include "clock/SetTimeReport.h"
-#include "config/ConfigBlockLayout.h"
 
 #include <QLocale>
 #include <QRegularExpression>

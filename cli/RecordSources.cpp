@@ -248,7 +248,7 @@ int prepareRecord(CommandRun &run, ModuleSession &session, const RecordSource &s
     const bool readModule =
         run.options().command == Command::Diff || source.kind != RecordSource::Kind::Dat;
     // Only asked: a stop here leaves the module as it was.
-    const QString unchanged = CommandInfo{}.stopLeaves;
+    const QString unchanged = QString::fromLatin1(kStopChangesNothing);
     if (readModule) {
         SetConfigDefaults(prepared.module);
         const ConversationResult read =
