@@ -1,8 +1,6 @@
 #include "cli/CliOptions.h"
 
-#include "cli/ProvisioningPlan.h"
 #include "clock/SetTimeReport.h"
-#include "config/ConfigBlockLayout.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -16,8 +14,6 @@ namespace {
 
 // The longest reply time-out a user can ask for; a larger one is a typo, not a plan.
 constexpr double kMaxTimeoutSeconds = 3600;
-// Where an option's help starts on its line in --help.
-constexpr qsizetype kHelpColumn = 23;
 
 std::optional<double> parseSeconds(const QString &text) {
     bool ok = false;
@@ -33,31 +29,54 @@ QString needsName(const QString &option, const QString &what, const QString &val
 
 struct OptionRule {
     OptionInfo info;
+    // Takes the option's value (empty for a switch): a usage error, or empty.
     std::function<QString(Options &, const QString &value)> apply;
+    // Set for a value that may be left out ("[SECONDS]"): whether the next argument is the
+    // value, and what the option does without one.
+    std::function<bool(const QString &next)> takesNext = {};
+    std::function<void(Options &)> alone = {};
 };
 
 const std::vector<OptionRule> &optionRules() {
     using enum Command;
     static const std::vector<OptionRule> rules = {
-        {{{"--device"}, "PATH", ValueKind::Device, {}, {}, "use the module at this device path (see 'list')"},
+        {{{"--device"}, "PATH", ValueKind::Device, {}, {}, "use the module at this device path (see 'list')",
+          R"roff(Use the module at this device path (see
+.BR list ).)roff"},
          [](Options &o, const QString &v) {
              o.devicePath = v;
              return needsName("--device", "a device path", v);
          }},
-        {{{"--serial"}, "NUMBER", ValueKind::Serial, {}, {}, "use the module with this serial number"},
+        {{{"--serial"}, "NUMBER", ValueKind::Serial, {}, {}, "use the module with this serial number",
+          R"roff(Use the module with this serial number (unsigned decimal; the signed form older tools
+print is accepted too).)roff"},
          [](Options &o, const QString &v) {
              o.serial = ParseSerialNumber(v);
              return o.serial ? QString()
                              : QStringLiteral("--serial: '%1' is not a serial number").arg(v);
          }},
-        // Its value is optional, so the parser gives it its own rule; this entry is for
-        // --help and the completions.
+        // "--wait 3" as "--wait=3"; "--wait read" leaves the command alone.
         {{{"--wait"}, "[SECONDS]", ValueKind::Number, {}, {},
-          "wait for a module to appear (for ever without SECONDS)"},
-         {}},
+          "wait for a module to appear (for ever without SECONDS)",
+          R"roff(Wait for a module (the one picked, if any) to appear, for ever or at most
+.I SECONDS
+.RB ( \-\-wait=3
+or
+.BR "\-\-wait 3" ).)roff"},
+         [](Options &o, const QString &v) {
+             o.wait = true;
+             o.waitSeconds = parseSeconds(v);
+             return o.waitSeconds
+                        ? QString()
+                        : QStringLiteral("--wait: '%1' is not a number of seconds").arg(v);
+         },
+         [](const QString &next) { return parseSeconds(next).has_value(); },
+         [](Options &o) { o.wait = true; }},
         {{{"--simulate"}, {}, ValueKind::None, {}, {},
           "add a simulated module, so every command works with no\n"
-          "hardware; it starts from factory values each run"},
+          "hardware; it starts from factory values each run",
+          R"roff(Add a simulated module at sim:talvorn-0, so every command works with no hardware. It
+starts from factory values on every run.)roff"},
          [](Options &o, const QString &) {
              o.simulate = true;
              return QString();
@@ -65,7 +84,31 @@ const std::vector<OptionRule> &optionRules() {
         {{{"--simulate-state"}, "FILE", ValueKind::File, {}, {},
           "like --simulate, and the simulated module keeps its\n"
           "configuration, clock and last image in FILE from one run\n"
-          "to the next"},
+          "to the next",
+          R"roff(Like
+.BR \-\-simulate ,
+and the simulated module keeps its configuration, clock and last image in
+.I FILE
+from one run to the next (a small JSON file, created on the first run; an empty file,
+as
+.B mktemp
+makes it, is a new module). Several programs may use the same
+.I FILE
+at once, as they would one real module: each conversation locks it, and a program
+that finds it locked stops with exit status 6. A
+.I FILE
+that could not be saved (a missing or read-only folder) is found before anything is
+sent; a conversation whose result could not be saved ends with exit status 4, never
+as done. The file's
+.B """faults"""
+object takes the faults of
+.B \-\-simulate-fault
+as fields, for every program that uses the file:
+.BR """program-mode"": true" ,
+.BR """no-clock"": true" ,
+.BR """silent-after"": 3" ,
+.BR """keeps-different"": true" ,
+.BR """in-use"": true" .)roff"},
          [](Options &o, const QString &v) {
              o.simulate = true;
              o.simulateStateFile = v;
@@ -76,7 +119,29 @@ const std::vector<OptionRule> &optionRules() {
           "like --simulate, with a failure to rehearse (repeatable):\n"
           "program-mode, no-clock, silent-after=N (no reply after\n"
           "report N), keeps-different (a written IP address reads\n"
-          "back changed), in-use (held by another program)"},
+          "back changed), in-use (held by another program)",
+          R"roff(Like
+.BR \-\-simulate ,
+and the simulated module fails as a real one can, so that a script's handling of
+the failure can be tried; may be given several times.
+.B program-mode
+lists it in program mode (exit status 3);
+.B no-clock
+gives the no-clock reply to
+.B time read
+and
+.B time set
+(exit status 3);
+.BI silent-after= N
+answers no report after its
+.IR N th
+in this run (exit status 5 after the time-out);
+.B keeps-different
+keeps another IP address than the one written, so
+.B write \-\-verify
+finds a difference (exit status 3);
+.B in-use
+makes it held by another program (exit status 6).)roff"},
          [](Options &o, const QString &v) {
              o.simulate = true;
              if (const QString reason = ParseSimulatedFault(v, o.simulateFaults);
@@ -86,14 +151,20 @@ const std::vector<OptionRule> &optionRules() {
          }},
         {{{"--trace"}, "FILE", ValueKind::File, {}, {},
           "append every report written and read to FILE (the\n"
-          "password written as **)"},
+          "password written as **)",
+          R"roff(Append every report written and read to
+.I FILE
+(a file, or a pipe another program reads); the password's bytes are written as **.)roff"},
          [](Options &o, const QString &v) {
              o.traceFile = v;
              return needsName("--trace", "a file name", v);
          }},
         {{{"--timeout"}, "SECONDS", ValueKind::Number, {}, {},
           "give up when the module does not answer a report\n"
-          "within SECONDS (default 5)"},
+          "within SECONDS (default 5)",
+          R"roff(Give up when the module does not answer a report within
+.I SECONDS
+(default 5).)roff"},
          [](Options &o, const QString &v) {
              const std::optional<double> seconds = parseSeconds(v);
              if (!seconds || *seconds > kMaxTimeoutSeconds)
@@ -106,26 +177,37 @@ const std::vector<OptionRule> &optionRules() {
              return QString();
          }},
         {{{"--json"}, {}, ValueKind::None, {}, {},
-          "print the result as JSON on standard output"},
+          "print the result as JSON on standard output",
+          R"roff(Print the command's result as JSON on standard output.)roff"},
          [](Options &o, const QString &) {
              o.json = true;
              return QString();
          }},
         {{{"-q", "--quiet"}, {}, ValueKind::None, {}, {},
           "no progress bar and no completion messages; with -v\n"
-          "the log lines are still shown"},
+          "the log lines are still shown",
+          R"roff(No progress bar, no completion messages and no notes; what a command was asked to
+print is still printed, and with
+.B \-v
+the log lines too.)roff"},
          [](Options &o, const QString &) {
              o.quiet = true;
              return QString();
          }},
         {{{"-v", "--verbose"}, {}, ValueKind::None, {}, {},
           "also show the conversation's log lines on standard\n"
-          "error; with -q too"},
+          "error; with -q too",
+          R"roff(Also show the conversation's log lines on standard error, with
+.B \-q
+as well:
+.B \-qv
+gives the log lines and what was asked for, nothing else.)roff"},
          [](Options &o, const QString &) {
              o.verbose = true;
              return QString();
          }},
-        {{{"--version"}, {}, ValueKind::None, {}, {}, "the program's version"},
+        {{{"--version"}, {}, ValueKind::None, {}, {}, "the program's version",
+          R"roff(The version.)roff"},
          [](Options &o, const QString &) {
              o.version = true;
              return QString();
@@ -133,19 +215,30 @@ const std::vector<OptionRule> &optionRules() {
         // One option, two meanings: each command's help says its own.
         {{{"-o", "--output"}, "FILE", ValueKind::File, {}, {Read},
           "also save the configuration to FILE ('-': standard\n"
-          "output)"},
+          "output)",
+          R"roff(.BR read :
+also save the configuration to
+.I FILE
+.RB ( \- :
+standard output);)roff"},
          [](Options &o, const QString &v) {
              o.outputFile = v;
              return needsName("-o", "a file name", v);
          }},
-        {{{"-o", "--output"}, "FILE", ValueKind::File, {}, {Pack}, "the image file to write"},
+        {{{"-o", "--output"}, "FILE", ValueKind::File, {}, {Pack}, "the image file to write",
+          R"roff(.BR pack :
+the image file to write.)roff"},
          [](Options &o, const QString &v) {
              o.outputFile = v;
              return needsName("-o", "a file name", v);
          }},
         {{{"--format"}, "dat|json", ValueKind::Choice, {"dat", "json"}, {Read},
           "the form of -o's file: the 168-byte .dat file or JSON\n"
-          "(default: JSON for a name ending in .json, else .dat)"},
+          "(default: JSON for a name ending in .json, else .dat)",
+          R"roff(.BR read :
+the form of the file that
+.B \-o
+writes.)roff"},
          [](Options &o, const QString &v) {
              if (v == QLatin1String("dat"))
                  o.format = DataFormat::Dat;
@@ -157,7 +250,9 @@ const std::vector<OptionRule> &optionRules() {
          }},
         {{{"--set"}, "FIELD=VALUE", ValueKind::Field, {}, {Write, Diff},
           "change one field; may be given many times; {serial}\n"
-          "in VALUE becomes the module's serial number"},
+          "in VALUE becomes the module's serial number",
+          R"roff(.BR write " and " diff :
+change one field; may be given many times.)roff"},
          [](Options &o, const QString &v) {
              o.settings << v;
              return QString();
@@ -165,20 +260,28 @@ const std::vector<OptionRule> &optionRules() {
         {{{"--plan"}, "FILE.csv", ValueKind::File, {}, {Write, Diff},
           "take the fields of the row whose serial column is the\n"
           "module's ('-': standard input); a module with no row\n"
-          "is refused"},
+          "is refused",
+          R"roff(.BR write " and " diff :
+take the fields of the plan's row for the module
+.RB ( \- :
+standard input).)roff"},
          [](Options &o, const QString &v) {
              o.planFile = v;
              return needsName("--plan", "a file name", v);
          }},
         {{{"--verify"}, {}, ValueKind::None, {}, {Write},
-          "read the configuration back and compare field by field"},
+          "read the configuration back and compare field by field",
+          R"roff(.BR write :
+read the configuration back and compare field by field.)roff"},
          [](Options &o, const QString &) {
              o.verify = true;
              return QString();
          }},
         {{{"--at"}, "TIME", ValueKind::Text, {}, {TimeSet},
           "the time to set, local, as \"YYYY-MM-DD HH:MM:SS\", in\n"
-          "the years 2000 to 2255 (default: this computer's clock)"},
+          "the years 2000 to 2255 (default: this computer's clock)",
+          R"roff(.BR "time set" :
+the local time to set, as "YYYY-MM-DD HH:MM:SS", in the years 2000 to 2255.)roff"},
          [](Options &o, const QString &v) {
              if (const QString problem = ClockTextProblem(v); !problem.isEmpty())
                  return QStringLiteral("--at: '%1' %2").arg(v, problem);
@@ -195,7 +298,9 @@ const std::vector<OptionRule> &optionRules() {
          }},
         {{{"--image"}, "FILE", ValueKind::File, {}, {Download},
           "download this image (as 'pack' writes it) instead of\n"
-          "packing a folder"},
+          "packing a folder",
+          R"roff(.BR download :
+download this image instead of packing a folder.)roff"},
          [](Options &o, const QString &v) {
              o.imageFile = v;
              return needsName("--image", "a file name", v);
@@ -206,7 +311,12 @@ const std::vector<OptionRule> &optionRules() {
           {},
           {Download},
           "send an --image that is not in the bundled packer's\n"
-          "format (a module whose appware has a packer of its own)"},
+          "format (a module whose appware has a packer of its own)",
+          R"roff(.BR download :
+send an
+.B \-\-image
+that is not in the bundled packer's format, for a module whose appware comes with a
+packer of its own; only its size is checked.)roff"},
          [](Options &o, const QString &) {
              o.anyImageFormat = true;
              return QString();
@@ -234,23 +344,17 @@ const OptionRule *findRule(const QString &name, Command command = Command::None)
     return found;
 }
 
-QString commandName(Command command) {
-    for (const CommandInfo &info : CommandTable())
-        if (info.command == command)
-            return info.name;
-    return {};
-}
-
 // Where an option was given, to check it against the command once that is known.
 struct GivenOption {
     const OptionRule *rule;
     QString name;
     QString value;
+    bool hasValue = false;
 };
 
 bool takesValue(const OptionRule *rule) {
-    // --wait's value is optional: the parser looks at what follows it itself.
-    return rule && rule->apply && rule->info.value != ValueKind::None;
+    // An optional value is the next argument only when it looks like one: the parser decides.
+    return rule && rule->apply && rule->info.value != ValueKind::None && !rule->takesNext;
 }
 
 // "-qv" as "-q" "-v"; a letter that takes a value takes the rest ("-ofile") or, at the
@@ -289,12 +393,12 @@ QStringList splitShortOptions(const QStringList &arguments) {
     return out;
 }
 
-// The command a help request about a two-word group's first word stands for.
+// The command a help request about a two-word group's first word stands for: the group's
+// first ("time --help" asks about time read).
 std::optional<Command> groupHelp(const QString &word) {
-    if (word == QLatin1String("time"))
-        return Command::TimeRead;
-    if (word == QLatin1String("image"))
-        return Command::ImageList;
+    for (const CommandInfo &info : CommandTable())
+        if (info.name.startsWith(word + QLatin1Char(' ')))
+            return info.command;
     return std::nullopt;
 }
 
@@ -305,9 +409,7 @@ std::optional<Command> takeCommand(QStringList &words, QString &error) {
         if (info.name == word)
             return info.command;
     }
-    for (const char *group : {"time", "image"}) {
-        if (word != QLatin1String(group))
-            continue;
+    if (CommandGroups().contains(word)) {
         const QString what = words.isEmpty() ? QString() : words.takeFirst();
         QStringList seconds;
         QStringList names;
@@ -330,29 +432,23 @@ std::optional<Command> takeCommand(QStringList &words, QString &error) {
     return std::nullopt;
 }
 
-} // namespace
-
-const std::vector<CommandInfo> &CommandTable() {
-    using enum Command;
-    static const std::vector<CommandInfo> commands = {
-        {List, "list", "the modules attached"},
-        {Read, "read", "the configuration, MAC address, version and serial number"},
-        {Write, "write", "write a configuration (.dat, JSON, --set or --plan)",
-         OperandKind::ConfigFile},
-        {Diff, "diff", "what a write would change, field by field",
-         OperandKind::ConfigFile},
-        {TimeRead, "time read", "the module's clock"},
-        {TimeSet, "time set", "set the module's clock"},
-        {Download, "download", "pack a folder of web pages and download the image",
-         OperandKind::Folder},
-        {Pack, "pack", "pack a folder into an image file, with no module",
-         OperandKind::Folder},
-        {ImageList, "image list", "the files inside an image file and their sizes",
-         OperandKind::ImageFile},
-        {Help, "help", "help on a command", OperandKind::CommandName},
-    };
-    return commands;
+// Where each kind of operand goes.
+QString *operandField(Options &options, OperandKind kind) {
+    switch (kind) {
+    case OperandKind::ConfigFile:
+        return &options.inputFile;
+    case OperandKind::Folder:
+        return &options.folder;
+    case OperandKind::ImageFile:
+        return &options.imageFile;
+    case OperandKind::CommandName:
+    case OperandKind::None:
+        break;
+    }
+    return nullptr;
 }
+
+} // namespace
 
 const std::vector<OptionInfo> &OptionTable() {
     static const std::vector<OptionInfo> table = [] {
@@ -361,7 +457,8 @@ const std::vector<OptionInfo> &OptionTable() {
             infos.push_back(rule.info);
         // Help is answered before any command is looked at.
         infos.push_back({{"-h", "--help"}, {}, ValueKind::None, {}, {},
-                         "this help; help COMMAND for one command"});
+                         "this help; help COMMAND for one command",
+                         R"roff(Help; after a command, help on that command.)roff"});
         return infos;
     }();
     return table;
@@ -464,38 +561,24 @@ ParsedCommandLine ParseCommandLine(const QStringList &givenArguments) {
         }
         const qsizetype equals = argument.indexOf(QLatin1Char('='));
         const QString name = equals < 0 ? argument : argument.left(equals);
-        if (name == QLatin1String("--wait")) {
-            options.wait = true;
-            if (equals >= 0) {
-                options.waitSeconds = parseSeconds(argument.mid(equals + 1));
-                if (!options.waitSeconds)
-                    return fail(QStringLiteral("--wait: '%1' is not a number of seconds")
-                                    .arg(argument.mid(equals + 1)));
-            } else if (i + 1 < arguments.size()) {
-                // "--wait 3" as "--wait=3"; "--wait read" leaves the command alone.
-                if (const std::optional<double> seconds = parseSeconds(arguments.at(i + 1))) {
-                    options.waitSeconds = seconds;
-                    ++i;
-                }
-            }
-            continue;
-        }
         const OptionRule *rule = findRule(name);
         if (!rule || !rule->apply)
             return fail(QStringLiteral("unknown option %1").arg(name));
-        QString value;
+        GivenOption option{rule, name, {}};
         if (rule->info.value != ValueKind::None) {
-            if (equals >= 0) {
-                value = argument.mid(equals + 1);
-            } else if (i + 1 < arguments.size()) {
-                value = arguments.at(++i);
-            } else {
+            option.hasValue = true;
+            if (equals >= 0)
+                option.value = argument.mid(equals + 1);
+            else if (rule->takesNext)
+                option.hasValue = i + 1 < arguments.size() && rule->takesNext(arguments.at(i + 1));
+            else if (i + 1 >= arguments.size())
                 return fail(QStringLiteral("%1 needs a value").arg(name));
-            }
+            if (equals < 0 && option.hasValue)
+                option.value = arguments.at(++i);
         } else if (equals >= 0) {
             return fail(QStringLiteral("%1 takes no value").arg(name));
         }
-        given.push_back({rule, name, value});
+        given.push_back(option);
     }
 
     QStringList rest = positional;
@@ -539,7 +622,11 @@ ParsedCommandLine ParseCommandLine(const QStringList &givenArguments) {
             if (options.command == Command::None)
                 return fail(QStringLiteral("%1 needs a command").arg(option.name));
             return fail(QStringLiteral("%1 is not an option of %2")
-                            .arg(option.name, commandName(options.command)));
+                            .arg(option.name, CommandName(options.command)));
+        }
+        if (!option.hasValue && option.rule->alone) {
+            option.rule->alone(options);
+            continue;
         }
         if (const QString error = option.rule->apply(options, option.value); !error.isEmpty())
             return fail(error);
@@ -549,231 +636,30 @@ ParsedCommandLine ParseCommandLine(const QStringList &givenArguments) {
     if (!options.devicePath.isEmpty() && options.serial)
         return fail(QStringLiteral("pick a module with --device or with --serial, not both"));
 
-    const QLatin1String standard(kStandardStream);
-    switch (options.command) {
-    case Command::None:
+    if (options.command == Command::None)
         return fail(QStringLiteral("no command given"));
-    case Command::Read:
-        if (options.format && options.outputFile.isEmpty())
-            return fail(QStringLiteral("--format is the form of -o's file: give -o FILE too"));
-        if (options.json && options.outputFile == standard)
-            return fail(QStringLiteral("-o - and --json both print to standard output: pick one"));
-        break;
-    case Command::Write:
-    case Command::Diff: {
-        const QString name = commandName(options.command);
-        if (rest.size() > 1)
-            return fail(QStringLiteral("%1 takes one file").arg(name));
-        if (!rest.isEmpty())
-            options.inputFile = rest.takeFirst();
-        if (options.inputFile.isEmpty() && options.settings.isEmpty() &&
-            options.planFile.isEmpty())
-            return fail(QStringLiteral("%1 needs FILE.dat, FILE.json or --set FIELD=VALUE, or "
-                                       "--plan FILE.csv")
-                            .arg(name));
-        if (options.inputFile == standard && options.planFile == standard)
-            return fail(QStringLiteral("only one of FILE and --plan can be standard input"));
-        break;
-    }
-    case Command::Download:
-        if (rest.size() > 1)
-            return fail(QStringLiteral("download takes one folder"));
-        if (!rest.isEmpty())
-            options.folder = rest.takeFirst();
-        if (options.folder.isEmpty() == options.imageFile.isEmpty())
-            return fail(QStringLiteral("download needs a FOLDER or --image FILE (one of them)"));
-        break;
-    case Command::Pack:
-        if (rest.size() > 1)
-            return fail(QStringLiteral("pack takes one folder"));
-        if (!rest.isEmpty())
-            options.folder = rest.takeFirst();
-        if (options.folder.isEmpty() || options.outputFile.isEmpty())
-            return fail(QStringLiteral("pack needs a FOLDER and -o FILE"));
-        if (options.outputFile == standard)
-            return fail(QStringLiteral("pack writes an image file: -o - is for read"));
-        break;
-    case Command::ImageList:
-        if (rest.size() > 1)
-            return fail(QStringLiteral("image list takes one file"));
-        if (!rest.isEmpty())
-            options.imageFile = rest.takeFirst();
-        if (options.imageFile.isEmpty())
-            return fail(QStringLiteral("image list needs an image FILE"));
-        break;
-    default:
-        break;
-    }
+    // The operands and the rules between options, as the command's entry says.
+    const CommandInfo &command = *FindCommand(options.command);
+    const Operands &operands = command.operands;
+    if (operands.max > 0 && rest.size() > operands.max)
+        return fail(operands.max == 1
+                        ? QStringLiteral("%1 takes one %2").arg(command.name, operands.noun)
+                        : QStringLiteral("%1 takes at most %2 %3s")
+                              .arg(command.name)
+                              .arg(operands.max)
+                              .arg(operands.noun));
+    // An empty operand ("") counts as none.
+    QString *field = operandField(options, operands.kind);
+    if (field && operands.max > 0 && !rest.isEmpty())
+        *field = rest.takeFirst();
+    if (operands.min > 0 && (!field || field->isEmpty()))
+        return fail(QStringLiteral("%1 needs %2").arg(command.name, operands.needs));
+    if (command.check)
+        if (const QString error = command.check(options); !error.isEmpty())
+            return fail(error);
     if (!rest.isEmpty())
         return fail(QStringLiteral("unexpected argument '%1'").arg(rest.first()));
     return parsed;
-}
-
-namespace {
-
-// "  -o, --output FILE    help", the help's further lines under its first.
-QString optionLines(const std::vector<const OptionInfo *> &options) {
-    QString text;
-    for (const OptionInfo *option : options) {
-        QString head = QStringLiteral("  ");
-        if (!option->names.first().startsWith(QLatin1String("--")))
-            head += option->names.join(QStringLiteral(", "));
-        else
-            head += QStringLiteral("    ") + option->names.join(QStringLiteral(", "));
-        if (!option->valueName.isEmpty())
-            head += QLatin1Char(' ') + option->valueName;
-        const QStringList help = option->help.split(QLatin1Char('\n'));
-        if (head.size() + 1 > kHelpColumn)
-            text += head + QLatin1Char('\n') + QString(kHelpColumn, QLatin1Char(' ')) + help.first();
-        else
-            text += head.leftJustified(kHelpColumn) + help.first();
-        text += QLatin1Char('\n');
-        for (qsizetype i = 1; i < help.size(); ++i)
-            text += QString(kHelpColumn, QLatin1Char(' ')) + help.at(i) + QLatin1Char('\n');
-    }
-    return text;
-}
-
-QString fieldsText() {
-    using namespace ConfigBlockLayout;
-    return QStringLiteral(
-               "Fields: ip, gateway, submask (four numbers 0 to 255 with dots, as 192.168.0.20),\n"
-               "http-port (1 to 65534), dhcp, protected-password, all-password (on/off,\n"
-               "yes/no, true/false, 1/0), and the texts device-name (at most %1 bytes),\n"
-               "ethernet-name (%2), user-name (%3) and password (%4). The module stores text\n"
-               "in Windows-1252, one byte a character; a text holding any other character is\n"
-               "refused, naming the field and the character.\n")
-        .arg(kDeviceNameLongest)
-        .arg(kEthernetNameLongest)
-        .arg(kHTTPUserNameLongest)
-        .arg(kHTTPPasswordLongest);
-}
-
-QString commandText(Command command) {
-    switch (command) {
-    case Command::List:
-        return QStringLiteral(
-            "Usage: talvorn-cli list [--json] [options]\n\n"
-            "Lists every TALVORN module attached: its device path, its revision and what\n"
-            "that means (running, program-mode, other) and, for a module that is not in\n"
-            "program mode, its appware version and serial number from a start exchange.\n"
-            "Exits with 2 when there is none. --json prints one JSON array of objects\n"
-            "(device, revision, state, serial, appware).\n");
-    case Command::Read:
-        return QStringLiteral(
-            "Usage: talvorn-cli read [-o FILE] [--format dat|json] [--json] [options]\n\n"
-            "Reads the module's configuration, MAC address, appware version and serial\n"
-            "number and prints them as aligned text, one field a line; --json prints one\n"
-            "JSON object instead, which 'write' takes back. -o also saves the\n"
-            "configuration: the 168-byte .dat file the window saves, or JSON for a name\n"
-            "ending in .json; the old file stays whole when saving fails.\n");
-    case Command::Write:
-        return QStringLiteral(
-                   "Usage: talvorn-cli write [FILE.dat | FILE.json | -] [--plan FILE.csv]\n"
-                   "                         [--set FIELD=VALUE ...] [--verify] [options]\n\n"
-                   "Writes a configuration to the module: from a .dat file the window saved or\n"
-                   "from JSON as 'read --json' prints it (told apart by their content; '-' reads\n"
-                   "standard input), then the plan's row for the module, then each --set. Without\n"
-                   "a file, and for every field a JSON file does not name, the module's own values\n"
-                   "are read first and kept. A .dat file shorter than its 132-byte record is\n"
-                   "refused, and so is a JSON file over %1 bytes. The record is checked as the\n"
-                   "window checks it before anything is sent.\n\n")
-                   .arg(kMaxJsonConfigSize) +
-               fieldsText() +
-               QStringLiteral(
-                   "\nA plan is a CSV file (comma-separated, UTF-8, quotes as in RFC 4180) whose\n"
-                   "first row names the columns: 'serial' and any of the fields. Blank lines and\n"
-                   "lines starting with # are skipped; an empty cell leaves its field alone.\n"
-                   "A plan holds at most %1 bytes (4 MiB).\n")
-                   .arg(kMaxPlanSize);
-    case Command::Diff:
-        return QStringLiteral(
-                   "Usage: talvorn-cli diff [FILE.dat | FILE.json | -] [--plan FILE.csv]\n"
-                   "                        [--set FIELD=VALUE ...] [options]\n\n"
-                   "Reads the module and prints, one line a field, what 'write' with the same\n"
-                   "arguments would change (field: module -> new); sends nothing but the read.\n"
-                   "Exit status 0 when nothing would change, 7 when something would, 1 when\n"
-                   "the write's checks would refuse the record.\n\n") +
-               fieldsText();
-    case Command::TimeRead:
-    case Command::TimeSet:
-        return QStringLiteral(
-            "Usage: talvorn-cli time read [options]\n"
-            "       talvorn-cli time set [--at \"YYYY-MM-DD HH:MM:SS\"] [options]\n\n"
-            "Reads the module's clock, or sets it and prints what the module then reports,\n"
-            "as YYYY-MM-DD HH:MM:SS. The module's clock holds the years 2000 to 2255.\n");
-    case Command::Download:
-        return QStringLiteral(
-            "Usage: talvorn-cli download (FOLDER | --image FILE) [options]\n\n"
-            "Packs FOLDER with the bundled packer, as the window does, or takes a packed\n"
-            "image FILE, checks the image (not empty, at most 131000 bytes) before the module\n"
-            "is touched, and downloads it. A folder with no files is refused. On a terminal\n"
-            "a progress bar on standard error shows bytes, percent, rate and time left; in a\n"
-            "pipe there is none.\n");
-    case Command::Pack:
-        return QStringLiteral(
-            "Usage: talvorn-cli pack FOLDER -o FILE [options]\n\n"
-            "Packs FOLDER into the image FILE exactly as 'download FOLDER' would, with the\n"
-            "same packer and the same checks (a folder with no files, an image over 131000\n"
-            "bytes), without any module. 'download --image FILE' sends it later.\n");
-    case Command::ImageList:
-        return QStringLiteral(
-            "Usage: talvorn-cli image list FILE [--json] [options]\n\n"
-            "Lists the files inside a packed image with their sizes in bytes, in the image's\n"
-            "order, and the image's total size. An image that is not whole and well formed\n"
-            "is refused.\n");
-    case Command::Help:
-    case Command::None:
-        break;
-    }
-    QString text = QStringLiteral(
-        "Usage: talvorn-cli [options] COMMAND [command options]\n\n"
-        "Configures TALVORN Ethernet web-server modules over USB from a terminal or a\n"
-        "script, with the same conversations as talvorn-config.\n\n"
-        "Commands:\n");
-    for (const CommandInfo &info : CommandTable()) {
-        const QString name = info.command == Command::Help ? QStringLiteral("help [COMMAND]")
-                                                           : info.name;
-        text += QStringLiteral("  ") + name.leftJustified(kHelpColumn - 3) + QLatin1Char(' ') +
-                info.summary + QLatin1Char('\n');
-    }
-    return text;
-}
-
-} // namespace
-
-QString HelpText(Command command) {
-    static const QString picking = QStringLiteral(
-        "\nWith several modules attached, pick one with --device or --serial: talvorn-cli\n"
-        "does not guess.\n");
-    static const QString exitCodes = QStringLiteral(
-        "\nExit status:\n"
-        "  0  done (diff: nothing would change)\n"
-        "  1  usage: a bad option, command, field or value, or a record that fails\n"
-        "     the checks\n"
-        "  2  no module, or several and none picked\n"
-        "  3  the module refused: not a TALVORN Web Server, in program mode, no clock,\n"
-        "     --verify found a difference, or no row of the plan for its serial number\n"
-        "  4  a file could not be read, parsed or written, a folder holds no files, or\n"
-        "     an image is empty or over 131000 bytes\n"
-        "  5  the module stopped answering\n"
-        "  6  TALVORN is in use by another program\n"
-        "  7  diff: a write would change something\n"
-        "  130, 143  stopped by Ctrl-C (SIGINT) or SIGTERM after the current exchange;\n"
-        "     the message says what that leaves on the module; while waiting for a\n"
-        "     module (--wait), at once, and nothing was sent\n");
-
-    const bool general = command == Command::None || command == Command::Help;
-    std::vector<const OptionInfo *> own;
-    std::vector<const OptionInfo *> common;
-    for (const OptionInfo *option : OptionsOf(command))
-        (option->commands.empty() ? common : own).push_back(option);
-    QString text = commandText(command);
-    if (!general && !own.empty())
-        text += QStringLiteral("\nOptions:\n") + optionLines(own);
-    text += QStringLiteral("\nOptions of every command:\n") + optionLines(common) + picking +
-            exitCodes;
-    return text;
 }
 
 } // namespace talvorn::cli

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/CommandTable.h"
 #include "sim/SimulatedFaults.h"
 
 #include <QDateTime>
@@ -23,20 +24,6 @@ enum ExitCode : int {
     kExitNoAnswer = 5, // the module stopped answering or was unplugged
     kExitInUse = 6,    // another program is talking to the module
     kExitDiffers = 7,  // diff: a write would change the module's configuration
-};
-
-enum class Command {
-    None,
-    Help,
-    List,
-    Read,
-    Write,
-    TimeRead,
-    TimeSet,
-    Download,
-    Diff,
-    Pack,
-    ImageList,
 };
 
 // The form of a configuration file: the window's 168-byte .dat or read --json's JSON.
@@ -111,8 +98,8 @@ std::optional<std::uint32_t> ParseSerialNumber(const QString &text);
 // (any case), else the .dat record (standard output included).
 DataFormat OutputFormat(const Options &options);
 
-// The command line's vocabulary, one table for the parser, --help and the shell
-// completions, so none of them can name an option the others lack.
+// The command line's vocabulary, one table for the parser, --help, the manual page and the
+// shell completions, so none of them can name an option the others lack.
 // Device and Serial: a module's path or serial number, as 'list' shows them.
 enum class ValueKind { None, Text, Number, File, Folder, Device, Serial, Choice, Field };
 
@@ -123,19 +110,9 @@ struct OptionInfo {
     QStringList choices;           // ValueKind::Choice
     std::vector<Command> commands; // empty: an option of every command
     QString help;                  // one or more lines, without the name column
+    QString manual;                // the manual page's paragraph on it, in roff
 };
 const std::vector<OptionInfo> &OptionTable();
-
-// What a command takes besides options, for the completions.
-enum class OperandKind { None, ConfigFile, Folder, ImageFile, CommandName };
-
-struct CommandInfo {
-    Command command;
-    QString name; // "time set": the words as typed
-    QString summary;
-    OperandKind operand = OperandKind::None;
-};
-const std::vector<CommandInfo> &CommandTable();
 
 // The options a command takes, its own first, then those of every command.
 std::vector<const OptionInfo *> OptionsOf(Command command);

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "cli/CliEnvironment.h"
 #include "cli/CliOptions.h"
-#include "cli/CliRunner.h"
+
+#include <QJsonValue>
+
+#include <cstddef>
 
 namespace talvorn {
 struct WebImage;
@@ -24,6 +28,15 @@ int LoadImageFile(const QString &fileName, bool anyFormat, CliEnvironment &envir
 // Why a file cannot be read, in the system's words ("No such file or directory"), or
 // empty when it can.
 QString FileReadProblem(const QString &fileName);
+
+// "talvorn-cli: SUBJECT: message" on standard error, the message on one line.
+void ImageError(CliEnvironment &environment, const QString &subject, const QString &message);
+
+// A JSON value as one compact token, for output laid out by hand.
+QString JsonToken(const QJsonValue &value);
+
+// "1 file", "2 files".
+QString FilesText(std::size_t count);
 
 // pack FOLDER -o FILE: builds the image exactly as download FOLDER does (the same packer in
 // the program folder, the same checks of the folder and of the image) and saves it to FILE

@@ -224,7 +224,7 @@ QString zshOperand(OperandKind kind) {
 QString BashCompletion() {
     QString s = QStringLiteral(
         "# bash completion for talvorn-cli\n"
-        "# Made by talvorn-cli's own tables (cli/ShellCompletion.cpp); a test keeps it in step.\n"
+        "# Made from talvorn-cli's command and option tables when it is built.\n"
         "# Plain bash: the bash-completion package is not needed.\n\n"
         "# Files ending in one of the patterns given (any file without one), and folders.\n"
         "_talvorn_cli_files() {\n"
@@ -330,8 +330,9 @@ QString BashCompletion() {
                                     .arg((allNames(ownOptions(info.command)) << "$common")
                                              .join(QLatin1Char(' ')));
         if (info.command == Command::Help) {
-            s += QStringLiteral("        %1) %2 ;;\n").arg(pattern, bashOperand(info.operand));
-        } else if (info.operand == OperandKind::None) {
+            s +=
+                QStringLiteral("        %1) %2 ;;\n").arg(pattern, bashOperand(info.operands.kind));
+        } else if (info.operands.kind == OperandKind::None) {
             s += QStringLiteral("        %1) %2 ;;\n").arg(pattern, options);
         } else {
             s += QStringLiteral("        %1)\n"
@@ -340,7 +341,7 @@ QString BashCompletion() {
                                 "            else\n"
                                 "                %3\n"
                                 "            fi ;;\n")
-                     .arg(pattern, options, bashOperand(info.operand));
+                     .arg(pattern, options, bashOperand(info.operands.kind));
         }
     }
     s += QStringLiteral("    esac\n}\n\n");
@@ -380,7 +381,7 @@ QString ZshCompletion() {
     QString s = QStringLiteral(
         "#compdef talvorn-cli\n"
         "# zsh completion for talvorn-cli\n"
-        "# Made by talvorn-cli's own tables (cli/ShellCompletion.cpp); a test keeps it in step.\n\n"
+        "# Made from talvorn-cli's command and option tables when it is built.\n\n"
         "# A column of what 'list' shows (1 the device, 4 the serial number), asked with the\n"
         "# options typed that add a simulated module.\n"
         "_talvorn_cli_modules() {\n"
@@ -438,8 +439,8 @@ QString ZshCompletion() {
             for (const OptionInfo *option : ownOptions(info.command))
                 specs << zshArgument(*option);
         }
-        if (info.operand != OperandKind::None)
-            specs << zshOperand(info.operand);
+        if (info.operands.kind != OperandKind::None)
+            specs << zshOperand(info.operands.kind);
         s += QStringLiteral("                %1)\n                    _arguments \\\n").arg(pattern);
         for (qsizetype i = 0; i < specs.size(); ++i)
             s += QStringLiteral("                        %1%2\n")

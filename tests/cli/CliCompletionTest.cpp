@@ -1,4 +1,5 @@
 #include "cli/CliOptions.h"
+#include "cli/ManualPage.h"
 #include "cli/ShellCompletion.h"
 
 #include <QDir>
@@ -15,11 +16,29 @@ using namespace talvorn::cli;
 
 namespace {
 
-const QString kCompletionFolder = QStringLiteral(TALVORN_SOURCE_DIR "/packaging/completion/");
-
 QString readText(const QString &path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// The scripts as the build writes them (talvorn_cli_docs), in a folder of the tests' own.
+QString completionFolder() {
+    static QTemporaryDir folder;
+    static const bool written = [] {
+        for (const auto &[name, text] : {std::pair{"talvorn-cli", BashCompletion()},
+                                         std::pair{"_talvorn-cli", ZshCompletion()}}) {
+            QFile file(folder.filePath(QString::fromLatin1(name)));
+            if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0)
+                return false;
+        }
+        return true;
+    }();
+    return written ? folder.path() + QLatin1Char('/') : QString();
+}
+
+// The manual page as the build makes it from its template.
+QString manualPage() {
+    return ManualPage(readText(QStringLiteral(TALVORN_SOURCE_DIR "/packaging/talvorn-cli.1.in")));
 }
 
 // The words bash hands a completion: it also breaks a word at ':' and '=', each break a
@@ -47,7 +66,7 @@ QStringList bashOffers(const QStringList &typed, const QString &folder = {},
     const QString script = QStringLiteral("source '%1talvorn-cli'\n"
                                           "COMP_WORDS=('%2' %3)\nCOMP_CWORD=%4\n"
                                           "_talvorn_cli\nprintf '%s\\n' \"${COMPREPLY[@]}\"\n")
-                               .arg(kCompletionFolder, program, line)
+                               .arg(completionFolder(), program, line)
                                .arg(words.size());
     QProcess bash;
     if (!folder.isEmpty())
@@ -75,24 +94,65 @@ void expectOffers(const OfferCase &c, const QStringList &offers) {
 
 } // namespace
 
-// The shipped scripts are exactly what the option table makes: an option added to the
-// parser and --help reaches both shells, or this fails.
-TEST(ShellCompletion, ShippedScriptsAreMadeFromTheOptionTable) {
-    const std::pair<QString, QString> scripts[] = {
-        {QStringLiteral("talvorn-cli"), BashCompletion()},
-        {QStringLiteral("_talvorn-cli"), ZshCompletion()},
-    };
-    for (const auto &[name, made] : scripts) {
-        if (readText(kCompletionFolder + name) == made)
-            continue;
-        // Left beside the test for whoever changed the table to copy over.
-        QFile fresh(QDir::current().filePath(name));
-        if (fresh.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            fresh.write(made.toUtf8());
-        ADD_FAILURE() << "packaging/completion/" << name.toStdString()
-                      << " is not what the option table makes; the new one is at "
-                      << QFileInfo(fresh).absoluteFilePath().toStdString();
+// Every command and every option of the tables reaches both completions and the manual
+// page's synopsis, command and option lists: a new entry cannot miss one of them.
+TEST(CommandLineDocs, GeneratedListsCoverEveryTableEntry) {
+    const QString bash = BashCompletion();
+    const QString zsh = ZshCompletion();
+    QString page = manualPage();
+    ASSERT_FALSE(page.isEmpty()) << "the template lacks a list's placeholder";
+    EXPECT_FALSE(page.contains('@')) << "a placeholder is left in the page";
+    const QString synopsis = page.section(".SH SYNOPSIS\n", 1).section(".SH ", 0, 0);
+    const QString commands = page.section(".SH COMMANDS\n", 1).section(".SH ", 0, 0);
+    const QString options = page.section(".SH OPTIONS\n", 1).section(".SH ", 0, 0);
+    for (const CommandInfo &info : CommandTable()) {
+        SCOPED_TRACE(info.name.toStdString());
+        const QString pattern = info.name.contains(' ') ? '"' + info.name + '"' : info.name;
+        EXPECT_TRUE(bash.contains("        " + pattern + ")"));
+        EXPECT_TRUE(zsh.contains("                " + pattern + ")"));
+        EXPECT_TRUE(synopsis.contains(".B " + info.name + "\n"));
+        EXPECT_TRUE(commands.contains(".TP\n.B " + info.name + "\n" + info.manual + "\n"));
+        EXPECT_FALSE(info.manual.isEmpty());
     }
+    for (const OptionInfo &option : OptionTable()) {
+        EXPECT_FALSE(option.manual.isEmpty()) << option.names.join(' ').toStdString();
+        EXPECT_TRUE(options.contains(option.manual)) << option.names.join(' ').toStdString();
+        for (const QString &name : option.names) {
+            SCOPED_TRACE(name.toStdString());
+            EXPECT_TRUE(bash.contains(name));
+            EXPECT_TRUE(zsh.contains(name));
+            EXPECT_TRUE(options.contains(QString(name).replace("-", "\\-")));
+        }
+    }
+}
+
+// Usage lines become roff: options and literal words bold, what to fill in italic.
+TEST(CommandLineDocs, UsageBecomesRoff) {
+    const std::pair<QString, QString> cases[] = {
+        {"[-o FILE] [--format dat|json]",
+         "[\\fB\\-o\\fR \\fIFILE\\fR] [\\fB\\-\\-format\\fR \\fBdat\\fR|\\fBjson\\fR]"},
+        {"(FOLDER | --image FILE)", "(\\fIFOLDER\\fR | \\fB\\-\\-image\\fR \\fIFILE\\fR)"},
+        {"[FILE.json | -] [--set FIELD=VALUE ...]",
+         "[\\fIFILE.json\\fR | \\fB\\-\\fR] [\\fB\\-\\-set\\fR \\fIFIELD=VALUE\\fR ...]"},
+        {"[--at \"YYYY-MM-DD HH:MM:SS\"]",
+         "[\\fB\\-\\-at\\fR \\fI\"YYYY\\-MM\\-DD HH:MM:SS\"\\fR]"},
+    };
+    for (const auto &[usage, roff] : cases)
+        EXPECT_EQ(UsageAsRoff(usage), roff);
+}
+
+// The page the build makes is roff that man renders without a warning.
+TEST(CommandLineDocs, ManualPageRendersCleanly) {
+    const QString groff = QStandardPaths::findExecutable(QStringLiteral("groff"));
+    if (groff.isEmpty())
+        GTEST_SKIP() << "groff is not installed";
+    QProcess render;
+    render.start(groff, {"-man", "-Tutf8", "-ww", "-z"});
+    render.write(manualPage().toUtf8());
+    render.closeWriteChannel();
+    ASSERT_TRUE(render.waitForFinished(20000));
+    EXPECT_EQ(render.exitCode(), 0);
+    EXPECT_EQ(QString::fromUtf8(render.readAllStandardError()), QString());
 }
 
 TEST(ShellCompletion, BashOffersEachCommandsOwnOptions) {
@@ -173,7 +233,7 @@ TEST(ShellCompletion, ZshLoadsTheScript) {
     if (zsh.isEmpty())
         GTEST_SKIP() << "zsh is not installed";
     QProcess check;
-    check.start(zsh, {QStringLiteral("-n"), kCompletionFolder + QStringLiteral("_talvorn-cli")});
+    check.start(zsh, {QStringLiteral("-n"), completionFolder() + QStringLiteral("_talvorn-cli")});
     ASSERT_TRUE(check.waitForFinished(10000));
     EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardError().toStdString();
 }
@@ -194,7 +254,7 @@ TEST(ShellCompletion, HelpNamesEveryOptionOfItsCommand) {
 
 // The manual page names every command, option and exit status the program has.
 TEST(CommandLineDocs, ManPageNamesEveryCommandOptionAndStatus) {
-    QString page = readText(QStringLiteral(TALVORN_SOURCE_DIR "/packaging/talvorn-cli.1"));
+    QString page = manualPage();
     ASSERT_FALSE(page.isEmpty());
     page.replace(QStringLiteral("\\-"), QStringLiteral("-"));
     for (const CommandInfo &info : CommandTable())
@@ -231,7 +291,7 @@ TEST(CommandLineDocs, ReadmeNamesEveryOptionAndStatus) {
 TEST(CommandLineDocs, ManPagesAndGuideNameTheRelease) {
     const QString release = QStringLiteral(TALVORN_VERSION);
     const std::pair<const char *, QString> pages[] = {
-        {"packaging/talvorn-cli.1", QStringLiteral("\"talvorn-config %1\"").arg(release)},
+        {"packaging/talvorn-cli.1.in", QStringLiteral("\"talvorn-config %1\"").arg(release)},
         {"packaging/talvorn-config.1", QStringLiteral("\"talvorn-config %1\"").arg(release)},
         {"help/index.html", QStringLiteral("release\n%1").arg(release)},
         {"help/commandline.html", QStringLiteral("talvorn-config %1").arg(release)},
@@ -239,7 +299,7 @@ TEST(CommandLineDocs, ManPagesAndGuideNameTheRelease) {
     for (const auto &[name, text] : pages)
         EXPECT_TRUE(readText(QStringLiteral(TALVORN_SOURCE_DIR "/") + name).contains(text))
             << name << " does not name " << text.toStdString();
-    EXPECT_TRUE(readText(QStringLiteral(TALVORN_SOURCE_DIR "/packaging/talvorn-cli.1"))
+    EXPECT_TRUE(readText(QStringLiteral(TALVORN_SOURCE_DIR "/packaging/talvorn-cli.1.in"))
                     .contains(".SH SEE ALSO\n.BR talvorn-config (1)"));
     EXPECT_TRUE(readText(QStringLiteral(TALVORN_SOURCE_DIR "/packaging/talvorn-config.1"))
                     .contains(".SH SEE ALSO\n.BR talvorn-cli (1)"));

@@ -1,0 +1,346 @@
+#include "cli/CommandTable.h"
+
+#include "cli/CliOptions.h"
+#include "cli/ProvisioningPlan.h"
+#include "config/ConfigBlockLayout.h"
+
+namespace talvorn::cli {
+
+// The handlers, one file each (ReadCommand.cpp, ...).
+int RunList(CommandRun &run);
+int RunRead(CommandRun &run);
+int RunWrite(CommandRun &run);
+int RunDiff(CommandRun &run);
+int RunTimeRead(CommandRun &run);
+int RunTimeSet(CommandRun &run);
+int RunDownload(CommandRun &run);
+int RunPack(CommandRun &run);
+int RunImageList(CommandRun &run);
+
+namespace {
+
+const QLatin1String kStandard(kStandardStream);
+
+QString fieldsText() {
+    using namespace ConfigBlockLayout;
+    return QStringLiteral(
+               "Fields: ip, gateway, submask (four numbers 0 to 255 with dots, as 192.168.0.20),\n"
+               "http-port (1 to 65534), dhcp, protected-password, all-password (on/off,\n"
+               "yes/no, true/false, 1/0), and the texts device-name (at most %1 bytes),\n"
+               "ethernet-name (%2), user-name (%3) and password (%4). The module stores text\n"
+               "in Windows-1252, one byte a character; a text holding any other character is\n"
+               "refused, naming the field and the character.\n")
+        .arg(kDeviceNameLongest)
+        .arg(kEthernetNameLongest)
+        .arg(kHTTPUserNameLongest)
+        .arg(kHTTPPasswordLongest);
+}
+
+const QString kTimeUsage =
+    QStringLiteral("Usage: talvorn-cli time read [options]\n"
+                   "       talvorn-cli time set [--at \"YYYY-MM-DD HH:MM:SS\"] [options]\n\n"
+                   "Reads the module's clock, or sets it and prints what the module then reports,\n"
+                   "as YYYY-MM-DD HH:MM:SS. The module's clock holds the years 2000 to 2255.\n");
+
+// write and diff: a file, a plan or a --set; standard input once at most.
+QString checkRecordSources(const Options &o) {
+    const QString name = CommandName(o.command);
+    if (o.inputFile.isEmpty() && o.settings.isEmpty() && o.planFile.isEmpty())
+        return QStringLiteral("%1 needs FILE.dat, FILE.json or --set FIELD=VALUE, or "
+                              "--plan FILE.csv")
+            .arg(name);
+    if (o.inputFile == kStandard && o.planFile == kStandard)
+        return QStringLiteral("only one of FILE and --plan can be standard input");
+    return {};
+}
+
+std::vector<CommandInfo> makeTable() {
+    using enum Command;
+    const Operands configFile{OperandKind::ConfigFile, 0, 1, QStringLiteral("file")};
+    return {
+        {
+            .command = List,
+            .name = QStringLiteral("list"),
+            .summary = QStringLiteral("the modules attached"),
+            .usage = QStringLiteral(
+                "Usage: talvorn-cli list [--json] [options]\n\n"
+                "Lists every TALVORN module attached: its device path, its revision and what\n"
+                "that means (running, program-mode, other) and, for a module that is not in\n"
+                "program mode, its appware version and serial number from a start exchange.\n"
+                "Exits with 2 when there is none. --json prints one JSON array of objects\n"
+                "(device, revision, state, serial, appware).\n"),
+            .manual = R"roff(Every module attached, one a line: device path, revision, state
+.RB ( running ", " program-mode " or " other )
+and, for a module not in program mode, its serial number and appware version from a
+start exchange. A header line comes first. Exits with 2 when there is none.)roff",
+            .handler = RunList,
+            .needsModule = true,
+        },
+        {
+            .command = Read,
+            .name = QStringLiteral("read"),
+            .summary = QStringLiteral("the configuration, MAC address, version and serial number"),
+            .usage = QStringLiteral(
+                "Usage: talvorn-cli read [-o FILE] [--format dat|json] [--json] [options]\n\n"
+                "Reads the module's configuration, MAC address, appware version and serial\n"
+                "number and prints them as aligned text, one field a line; --json prints one\n"
+                "JSON object instead, which 'write' takes back. -o also saves the\n"
+                "configuration: the 168-byte .dat file the window saves, or JSON for a name\n"
+                "ending in .json; the old file stays whole when saving fails.\n"),
+            .manual =
+                R"roff(The configuration, MAC address, appware version and serial number, one field a line.
+.B \-o
+.I FILE
+also saves the configuration: the 168-byte
+.I .dat
+file the window saves or, for a name ending in
+.IR .json ,
+the JSON that
+.B read \-\-json
+prints;
+.B \-\-format dat|json
+overrides the name.
+.B \-o \-
+writes it to standard output. A file is written atomically: a failed save leaves
+the old file whole.)roff",
+            .check =
+                [](const Options &o) {
+                    if (o.format && o.outputFile.isEmpty())
+                        return QStringLiteral(
+                            "--format is the form of -o's file: give -o FILE too");
+                    if (o.json && o.outputFile == kStandard)
+                        return QStringLiteral(
+                            "-o - and --json both print to standard output: pick one");
+                    return QString();
+                },
+            .handler = RunRead,
+            .needsModule = true,
+        },
+        {
+            .command = Write,
+            .name = QStringLiteral("write"),
+            .summary = QStringLiteral("write a configuration (.dat, JSON, --set or --plan)"),
+            .usage =
+                QStringLiteral(
+                    "Usage: talvorn-cli write [FILE.dat | FILE.json | -] [--plan FILE.csv]\n"
+                    "                         [--set FIELD=VALUE ...] [--verify] [options]\n\n"
+                    "Writes a configuration to the module: from a .dat file the window saved or\n"
+                    "from JSON as 'read --json' prints it (told apart by their content; '-' reads\n"
+                    "standard input), then the plan's row for the module, then each --set. "
+                    "Without\n"
+                    "a file, and for every field a JSON file does not name, the module's own "
+                    "values\n"
+                    "are read first and kept. A .dat file shorter than its 132-byte record is\n"
+                    "refused, and so is a JSON file over %1 bytes. The record is checked as the\n"
+                    "window checks it before anything is sent.\n\n")
+                    .arg(kMaxJsonConfigSize) +
+                fieldsText() +
+                QStringLiteral(
+                    "\nA plan is a CSV file (comma-separated, UTF-8, quotes as in RFC 4180) whose\n"
+                    "first row names the columns: 'serial' and any of the fields. Blank lines and\n"
+                    "lines starting with # are skipped; an empty cell leaves its field alone.\n"
+                    "A plan holds at most %1 bytes (4 MiB).\n")
+                    .arg(kMaxPlanSize),
+            .manual = R"roff(Writes a configuration: that of
+.I FILE.dat
+(a file the window saved) or
+.I FILE.json
+(as
+.B read \-\-json
+prints it), told apart by their content;
+.B \-
+reads the file from standard input. Without a file, or with a JSON file, the
+module's own configuration is read first: without a file it is the starting point,
+and every field a JSON file does not name keeps the module's value. Then the row of the plan for the module's serial number
+.RB ( \-\-plan )
+and each
+.B \-\-set
+are applied, in that order. A
+.I .dat
+file that is not exactly what the window saves (168 bytes, format version 1 or 2) is
+refused, and so is a JSON file that names a key twice or is over 65536 bytes (64 KiB).
+The record passes the window's checks, with the window's messages, before anything is
+sent; an address also names which of its four numbers is wrong and why.
+.B \-\-verify
+reads it back and compares field by field.)roff",
+            .operands = configFile,
+            .check = checkRecordSources,
+            .handler = RunWrite,
+            .needsModule = true,
+            .stopLeaves =
+                QStringLiteral("the module may hold part of the new configuration: write it again"),
+        },
+        {
+            .command = Diff,
+            .name = QStringLiteral("diff"),
+            .summary = QStringLiteral("what a write would change, field by field"),
+            .usage =
+                QStringLiteral(
+                    "Usage: talvorn-cli diff [FILE.dat | FILE.json | -] [--plan FILE.csv]\n"
+                    "                        [--set FIELD=VALUE ...] [options]\n\n"
+                    "Reads the module and prints, one line a field, what 'write' with the same\n"
+                    "arguments would change (field: module -> new); sends nothing but the read.\n"
+                    "Exit status 0 when nothing would change, 7 when something would, 1 when\n"
+                    "the write's checks would refuse the record.\n\n") +
+                fieldsText(),
+            .manual = R"roff(Reads the module and prints, one line a field,
+.RI \(dq field ": " module " \-> " new \(dq
+for each field that
+.B write
+with the same arguments would change. Nothing is sent but the read. Exit status 0
+when nothing would change, 7 when something would, and 1, with the window's messages,
+when the write's checks would refuse the record.)roff",
+            .operands = configFile,
+            .check = checkRecordSources,
+            .handler = RunDiff,
+            .needsModule = true,
+        },
+        {
+            .command = TimeRead,
+            .name = QStringLiteral("time read"),
+            .summary = QStringLiteral("the module's clock"),
+            .usage = kTimeUsage,
+            .manual = R"roff(The module's clock, as YYYY-MM-DD HH:MM:SS.)roff",
+            .handler = RunTimeRead,
+            .needsModule = true,
+        },
+        {
+            .command = TimeSet,
+            .name = QStringLiteral("time set"),
+            .summary = QStringLiteral("set the module's clock"),
+            .usage = kTimeUsage,
+            .manual =
+                R"roff(Sets the module's clock to this computer's clock, or to the local time given with
+.BR \-\-at ,
+and prints what the module then reports. The module's clock holds the years 2000 to
+2255; a time outside them is refused before anything is sent.)roff",
+            .handler = RunTimeSet,
+            .needsModule = true,
+            .stopLeaves = QStringLiteral("the module's clock may or may not be set: set it again"),
+        },
+        {
+            .command = Download,
+            .name = QStringLiteral("download"),
+            .summary = QStringLiteral("pack a folder of web pages and download the image"),
+            .usage = QStringLiteral(
+                "Usage: talvorn-cli download (FOLDER | --image FILE) [options]\n\n"
+                "Packs FOLDER with the bundled packer, as the window does, or takes a packed\n"
+                "image FILE, checks the image (not empty, at most 131000 bytes) before the module\n"
+                "is touched, and downloads it. A folder with no files is refused. On a terminal\n"
+                "a progress bar on standard error shows bytes, percent, rate and time left; in a\n"
+                "pipe there is none.\n"),
+            .manual = R"roff(Packs
+.I FOLDER
+with the bundled packer MPFS2.exe exactly as the window does (or takes the packed
+image
+.IR FILE ),
+checks the folder (it exists and holds at least one file) and the image (not empty,
+at most 131000 bytes, and for
+.B \-\-image
+a well-formed image of the bundled packer, as
+.B image list
+checks it) before any module is touched, and downloads it. On a terminal
+a progress bar on standard error shows bytes, percent, rate and time left; when
+standard error is not a terminal there is none.)roff",
+            .operands = {OperandKind::Folder, 0, 1, QStringLiteral("folder")},
+            .check =
+                [](const Options &o) {
+                    return o.folder.isEmpty() == o.imageFile.isEmpty()
+                               ? QStringLiteral(
+                                     "download needs a FOLDER or --image FILE (one of them)")
+                               : QString();
+                },
+            .handler = RunDownload,
+            .needsModule = true,
+            .stopLeaves =
+                QStringLiteral("the module holds part of the new pages: download them again"),
+        },
+        {
+            .command = Pack,
+            .name = QStringLiteral("pack"),
+            .summary = QStringLiteral("pack a folder into an image file, with no module"),
+            .usage = QStringLiteral(
+                "Usage: talvorn-cli pack FOLDER -o FILE [options]\n\n"
+                "Packs FOLDER into the image FILE exactly as 'download FOLDER' would, with the\n"
+                "same packer and the same checks (a folder with no files, an image over 131000\n"
+                "bytes), without any module. 'download --image FILE' sends it later.\n"),
+            .manual = R"roff(Packs
+.I FOLDER
+into the image
+.I FILE
+exactly as
+.B download
+would, with the same checks, and without any module;
+.B download \-\-image
+.I FILE
+sends it later.)roff",
+            .operands = {OperandKind::Folder, 1, 1, QStringLiteral("folder"),
+                         QStringLiteral("a FOLDER and -o FILE")},
+            .check =
+                [](const Options &o) {
+                    if (o.outputFile.isEmpty())
+                        return QStringLiteral("pack needs a FOLDER and -o FILE");
+                    if (o.outputFile == kStandard)
+                        return QStringLiteral("pack writes an image file: -o - is for read");
+                    return QString();
+                },
+            .handler = RunPack,
+        },
+        {
+            .command = ImageList,
+            .name = QStringLiteral("image list"),
+            .summary = QStringLiteral("the files inside an image file and their sizes"),
+            .usage = QStringLiteral(
+                "Usage: talvorn-cli image list FILE [--json] [options]\n\n"
+                "Lists the files inside a packed image with their sizes in bytes, in the image's\n"
+                "order, and the image's total size. An image that is not whole and well formed\n"
+                "is refused.\n"),
+            .manual = R"roff(The files inside an image
+.I FILE
+with their sizes in bytes, in the image's order, and the image's size. An image
+that is not whole and well formed is refused.)roff",
+            .operands = {OperandKind::ImageFile, 1, 1, QStringLiteral("file"),
+                         QStringLiteral("an image FILE")},
+            .handler = RunImageList,
+        },
+        {
+            .command = Help,
+            .name = QStringLiteral("help"),
+            .summary = QStringLiteral("help on a command"),
+            .manual = R"roff(The help of a
+.IR COMMAND ,
+or of the program.)roff",
+            .operands = {OperandKind::CommandName, 0, 1, QStringLiteral("command")},
+        },
+    };
+}
+
+} // namespace
+
+const std::vector<CommandInfo> &CommandTable() {
+    static const std::vector<CommandInfo> table = makeTable();
+    return table;
+}
+
+const CommandInfo *FindCommand(Command command) {
+    for (const CommandInfo &info : CommandTable())
+        if (info.command == command)
+            return &info;
+    return nullptr;
+}
+
+QString CommandName(Command command) {
+    const CommandInfo *info = FindCommand(command);
+    return info ? info->name : QString();
+}
+
+QStringList CommandGroups() {
+    QStringList groups;
+    for (const CommandInfo &info : CommandTable())
+        if (const qsizetype space = info.name.indexOf(QLatin1Char(' ')); space > 0)
+            if (const QString first = info.name.left(space); !groups.contains(first))
+                groups << first;
+    return groups;
+}
+
+} // namespace talvorn::cli

@@ -1,0 +1,48 @@
+#include "cli/CommandRun.h"
+#include "cli/ImageCommands.h"
+#include "cli/ModulePicking.h"
+#include "cli/RunConversation.h"
+#include "webimage/DownloadStates.h"
+
+namespace talvorn::cli {
+
+// download: a folder packed, or a packed image file, downloaded with a progress bar on a
+// terminal.
+int RunDownload(CommandRun &run) {
+    const Options &options = run.options();
+    CliEnvironment &env = run.environment();
+    // The image is built, loaded and checked whole before any module is touched.
+    WebImage image;
+    const QString source = options.folder.isEmpty() ? options.imageFile : options.folder;
+    if (const int exit = options.folder.isEmpty()
+                             ? LoadImageFile(options.imageFile, options.anyImageFormat, env, image)
+                             : BuildFolderImage(options.folder, env, image))
+        return exit;
+
+    int exit = kExitDone;
+    const auto session = OpenPickedModule(run, exit);
+    if (!session)
+        return exit;
+    const std::int32_t size = image.size();
+    const auto download = std::make_shared<DownloadConversation>(std::move(image));
+    ConversationCall call{download, run.command().stopLeaves};
+    call.bytesSent = [&download] { return download->bytesSent(); };
+    ConversationResult result = RunConversation(run, *session, std::move(call));
+    if (result.exit)
+        return result.exit;
+    if (options.json) {
+        std::vector<JsonMember> members = std::move(result.header);
+        members.push_back(
+            {options.folder.isEmpty() ? QStringLiteral("image") : QStringLiteral("folder"),
+             source});
+        members.push_back({QStringLiteral("size"), size});
+        env.out(QString::fromUtf8(OrderedJson(members)));
+        return kExitDone;
+    }
+    run.say(QStringLiteral("Downloaded %1 bytes to %2 (serial number %3)")
+                .arg(size)
+                .arg(run.device(), QString::number(result.serial)));
+    return kExitDone;
+}
+
+} // namespace talvorn::cli

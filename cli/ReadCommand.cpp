@@ -1,0 +1,81 @@
+#include "base/AtomicFileWrite.h"
+#include "cli/CommandRun.h"
+#include "cli/ConfigFieldNames.h"
+#include "cli/ModulePicking.h"
+#include "cli/RecordSources.h"
+#include "persist/SettingsFile.h"
+
+#include <algorithm>
+
+namespace talvorn::cli {
+
+// read: the configuration, MAC address, appware version and serial number, as aligned text
+// or JSON; -o also saves the configuration as the .dat file or JSON.
+int RunRead(CommandRun &run) {
+    const Options &options = run.options();
+    CliEnvironment &env = run.environment();
+    int exit = kExitDone;
+    const auto session = OpenPickedModule(run, exit);
+    if (!session)
+        return exit;
+    ServerConfig record;
+    SetConfigDefaults(record);
+    std::optional<IdentityReply> identityReply;
+    ConfigReadConversation::MacAddress macAddress{};
+    const ConversationResult read = ReadModuleConfig(
+        run, *session, record, run.command().stopLeaves, &identityReply, &macAddress);
+    if (read.exit)
+        return read.exit;
+
+    const ConfigFields fields = ConfigToForm(record);
+    const IdentityReply identity = identityReply.value_or(IdentityReply{});
+    const QString mac = MacAddressText(macAddress);
+    std::vector<JsonMember> members = read.header;
+    members.push_back({QStringLiteral("mac"), mac});
+    for (JsonMember &member : ConfigJsonMembers(fields))
+        members.push_back(std::move(member));
+
+    if (!options.outputFile.isEmpty()) {
+        QByteArray saved;
+        if (OutputFormat(options) == DataFormat::Json) {
+            saved = OrderedJson(members);
+        } else {
+            const SettingsFileBytes file = EncodeSettingsFile(record.bytes());
+            saved = QByteArray(reinterpret_cast<const char *>(file.data()), qsizetype(file.size()));
+        }
+        if (options.outputFile == QLatin1String(kStandardStream)) {
+            // Standard output is the file: nothing else goes there.
+            env.outBytes(saved);
+            return kExitDone;
+        }
+        const FileWriteResult written = WriteFileAtomically(options.outputFile, saved);
+        if (!written.ok) {
+            run.error(options.outputFile,
+                      SettingsFileText::kCannotSave + QLatin1Char(' ') + written.reason);
+            return kExitFile;
+        }
+    }
+
+    if (options.json) {
+        env.out(QString::fromUtf8(OrderedJson(members)));
+        return kExitDone;
+    }
+    std::vector<std::pair<QString, QString>> lines{
+        {QStringLiteral("device"), run.device()},
+        {QStringLiteral("appware"), identity.appwareVersion},
+        {QStringLiteral("serial"), QString::number(read.serial)},
+        {QStringLiteral("mac"), mac},
+    };
+    for (auto &line : ConfigFieldTexts(fields))
+        lines.push_back(std::move(line));
+    qsizetype width = 0;
+    for (const auto &line : lines)
+        width = std::max(width, line.first.size());
+    QString text;
+    for (const auto &[name, value] : lines)
+        text += name.leftJustified(width + 2) + value + QLatin1Char('\n');
+    env.out(text);
+    return kExitDone;
+}
+
+} // namespace talvorn::cli

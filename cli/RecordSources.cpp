@@ -1,0 +1,313 @@
+#include "cli/RecordSources.h"
+
+#include "cli/CommandRun.h"
+#include "cli/ConfigFieldNames.h"
+#include "cli/ImageCommands.h"
+#include "cli/JsonDuplicateKeys.h"
+#include "cli/ModulePicking.h"
+#include "cli/ProvisioningPlan.h"
+#include "config/ConfigMapping.h"
+#include "persist/SettingsFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+
+namespace talvorn::cli {
+namespace {
+
+constexpr qint64 kMaxJsonFileSize = kMaxJsonConfigSize;
+
+// What write and diff put on the module, read and checked before it is touched.
+struct RecordSource {
+    enum class Kind { None, Dat, Json };
+    Kind kind = Kind::None;
+    ServerConfig record; // Dat: the file's
+    QJsonObject json;    // Json: its fields, over the module's own
+    std::optional<ProvisioningPlan> plan;
+};
+
+// The plan as a message names it: its file, or standard input.
+QString planSubject(const Options &options) {
+    return options.planFile == QLatin1String(kStandardStream) ? QStringLiteral("standard input")
+                                                              : options.planFile;
+}
+
+int readInput(CommandRun &run, const QString &name, qint64 limit, QByteArray &bytes) {
+    if (name == QLatin1String(kStandardStream)) {
+        bytes = run.environment().readIn ? run.environment().readIn(limit) : QByteArray();
+        return kExitDone;
+    }
+    if (const QString problem = FileReadProblem(name); !problem.isEmpty()) {
+        run.error(name, SettingsFileText::kErrorOpening + QLatin1Char(' ') + problem);
+        return kExitFile;
+    }
+    QFile file(name);
+    if (file.open(QIODevice::ReadOnly)) {
+        bytes = file.read(limit);
+        if (file.error() == QFileDevice::NoError)
+            return kExitDone;
+    }
+    run.error(name, SettingsFileText::kErrorOpening + QLatin1Char(' ') + file.errorString());
+    return kExitFile;
+}
+
+// JSON by its first character other than blanks (a byte-order mark passed over); the data
+// file begins with its format version, a small number, never '{' or '['.
+bool looksLikeJson(const QByteArray &bytes) {
+    QByteArrayView text(bytes);
+    if (text.startsWith("\xEF\xBB\xBF"))
+        text = text.sliced(3);
+    for (const char c : text) {
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n')
+            continue;
+        return c == '{' || c == '[';
+    }
+    return false;
+}
+
+int loadRecordSource(CommandRun &run, RecordSource &source) {
+    const QString &file = run.options().inputFile;
+    const QString subject =
+        file == QLatin1String(kStandardStream) ? QStringLiteral("standard input") : file;
+    if (!file.isEmpty()) {
+        QByteArray bytes;
+        if (const int exit = readInput(run, file, kMaxJsonFileSize + 1, bytes))
+            return exit;
+        if (looksLikeJson(bytes)) {
+            source.kind = RecordSource::Kind::Json;
+            if (bytes.startsWith("\xEF\xBB\xBF")) // a byte-order mark the parser refuses
+                bytes.remove(0, 3);
+            if (bytes.size() > kMaxJsonFileSize) {
+                run.error(subject, QStringLiteral("too large for a configuration (over %1 bytes)")
+                                       .arg(kMaxJsonFileSize));
+                return kExitFile;
+            }
+            QJsonParseError parseError;
+            const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+            if (parseError.error != QJsonParseError::NoError) {
+                run.error(subject, QStringLiteral("not valid JSON: %1 at byte %2")
+                                       .arg(parseError.errorString())
+                                       .arg(parseError.offset));
+                return kExitFile;
+            }
+            if (!document.isObject()) {
+                run.error(subject, QStringLiteral("not a JSON object as 'read --json' prints it"));
+                return kExitFile;
+            }
+            if (const std::optional<QString> key = FirstDuplicateKey(bytes)) {
+                run.error(subject, QStringLiteral("the key \"%1\" appears twice; which value to "
+                                                  "write is not clear")
+                                       .arg(*key));
+                return kExitFile;
+            }
+            source.json = document.object();
+            // Every key is understood now, before the module is touched.
+            ConfigFields scratch;
+            if (const QString problem = ApplyConfigJson(scratch, source.json); !problem.isEmpty()) {
+                run.error(subject, problem);
+                return kExitFile;
+            }
+        } else {
+            source.kind = RecordSource::Kind::Dat;
+            SetConfigDefaults(source.record);
+            SettingsFileShape shape;
+            const SettingsFileLoad load = LoadSettingsBytes(bytes, source.record.bytes(), &shape);
+            // Only the start of a file is read; its size is the file's own.
+            if (file != QLatin1String(kStandardStream))
+                shape.fileSize = std::max(shape.fileSize, QFileInfo(file).size());
+            switch (load) {
+            case SettingsFileLoad::Loaded:
+                break;
+            case SettingsFileLoad::WrongTag:
+            case SettingsFileLoad::CannotRead:
+                run.error(subject, SettingsFileText::kIncompatible);
+                return kExitFile;
+            case SettingsFileLoad::LaterFormat:
+                run.error(subject, SettingsFileText::kLaterFormat);
+                return kExitFile;
+            }
+            // The bytes a short file lacks would go out as the defaults: refused.
+            if (shape.recordBytes < SettingsFileLayout::kRecordSize) {
+                run.error(subject,
+                          IncompleteRecordText(shape.recordBytes) + QStringLiteral("; refused"));
+                return kExitFile;
+            }
+            // Bytes past the record or a version no data file has: not what the window
+            // saves, so not written on the loader's lenient word.
+            if (!shape.exact()) {
+                run.error(subject, SettingsFileShapeText(shape) + QStringLiteral("; refused"));
+                return kExitFile;
+            }
+        }
+    }
+    if (!run.options().planFile.isEmpty()) {
+        PlanReadResult read;
+        if (run.options().planFile == QLatin1String(kStandardStream)) {
+            const QByteArray bytes = run.environment().readIn
+                                         ? run.environment().readIn(kMaxPlanSize + 1)
+                                         : QByteArray();
+            read = bytes.size() > kMaxPlanSize
+                       ? PlanReadResult{{},
+                                        QStringLiteral("larger than %1 bytes: not a plan")
+                                            .arg(kMaxPlanSize)}
+                       : ParseProvisioningPlan(bytes);
+        } else {
+            read = ReadProvisioningPlan(run.options().planFile);
+        }
+        if (!read.ok()) {
+            run.error(planSubject(run.options()), read.error);
+            return kExitFile;
+        }
+        source.plan = std::move(read.plan);
+    }
+    return kExitDone;
+}
+
+bool needsIdentity(const Options &options, const RecordSource &source) {
+    if (source.plan)
+        return true;
+    for (const QString &setting : options.settings)
+        if (setting.contains(QLatin1String("{serial}")))
+            return true;
+    return false;
+}
+
+int composeFields(CommandRun &run, const RecordSource &source, const ServerConfig &base,
+                  std::optional<std::uint32_t> serial, ConfigFields &fields,
+                  const QString &where = {}) {
+    fields = ConfigToForm(base);
+    if (source.kind == RecordSource::Kind::Json)
+        ApplyConfigJson(fields, source.json); // its keys were checked when it was read
+    if (source.plan && serial) {
+        const std::optional<QStringList> row = PlanSettingsFor(*source.plan, *serial);
+        if (!row) {
+            run.error(run.device(),
+                      QStringLiteral("the plan %1 has no row for serial number %2; nothing was "
+                                     "written")
+                          .arg(run.options().planFile == QLatin1String(kStandardStream)
+                                   ? QStringLiteral("on standard input")
+                                   : run.options().planFile,
+                               QString::number(*serial)));
+            return kExitRefused;
+        }
+        for (const QString &setting : *row)
+            if (const QString problem = ApplyFieldSetting(fields, setting); !problem.isEmpty()) {
+                run.error(where.isEmpty() ? planSubject(run.options()) : where, problem);
+                return kExitFile;
+            }
+    }
+    for (const QString &setting : run.options().settings) {
+        // Before the module is known its serial number stands as 0, the shortest.
+        const QString applied = SubstituteSerial(setting, serial.value_or(0));
+        if (const QString problem = ApplyFieldSetting(fields, applied); !problem.isEmpty()) {
+            run.error({}, problem);
+            return kExitUsage;
+        }
+    }
+    const QStringList problems = CheckFieldsForWrite(fields);
+    if (problems.isEmpty())
+        return kExitDone;
+    // The window's lines, then its box; nothing has been written.
+    for (const QString &problem : problems)
+        run.error(where, problem);
+    run.error(where, QStringLiteral("There are errors"));
+    return kExitUsage;
+}
+
+int checkBeforeModule(CommandRun &run, const RecordSource &source) {
+    ServerConfig defaults;
+    SetConfigDefaults(defaults);
+    const ServerConfig &base = source.kind == RecordSource::Kind::Dat ? source.record : defaults;
+    ConfigFields fields;
+    if (const int exit = composeFields(run, source, base, std::nullopt, fields))
+        return exit;
+    if (!source.plan)
+        return kExitDone;
+    // Each row on the same base: what a row cannot change (the module's own values) is
+    // checked again once the module is read.
+    for (const ProvisioningPlan::Row &row : source.plan->rows) {
+        const QString where = QStringLiteral("%1 line %2 (serial %3)")
+                                  .arg(planSubject(run.options()))
+                                  .arg(row.line)
+                                  .arg(row.serial);
+        if (const int exit = composeFields(run, source, base, row.serial, fields, where))
+            return exit;
+    }
+    return kExitDone;
+}
+
+int prepareRecord(CommandRun &run, ModuleSession &session, const RecordSource &source,
+                  PreparedRecord &prepared) {
+    std::optional<IdentityReply> identity;
+    // The module's own values are the base of a JSON file's and --set's fields, and what
+    // diff compares with.
+    const bool readModule =
+        run.options().command == Command::Diff || source.kind != RecordSource::Kind::Dat;
+    // Only asked: a stop here leaves the module as it was.
+    const QString unchanged = QString::fromLatin1(kStopChangesNothing);
+    if (readModule) {
+        SetConfigDefaults(prepared.module);
+        const ConversationResult read =
+            ReadModuleConfig(run, session, prepared.module, unchanged, &identity);
+        if (read.exit)
+            return read.exit;
+    } else if (needsIdentity(run.options(), source)) {
+        const auto identify = std::make_shared<IdentityConversation>();
+        if (const int exit = RunConversation(run, session, {identify, unchanged}).exit)
+            return exit;
+        identity = identify->identity();
+    }
+    if (identity)
+        prepared.serial = identity->serialNumber;
+    const ServerConfig &base =
+        source.kind == RecordSource::Kind::Dat ? source.record : prepared.module;
+    if (const int exit = composeFields(run, source, base, prepared.serial, prepared.fields))
+        return exit;
+    prepared.record = base;
+    // Cannot throw: every address text has passed the same parse.
+    FormToConfig(prepared.fields, prepared.record);
+    return kExitDone;
+}
+
+} // namespace
+
+ConversationResult ReadModuleConfig(CommandRun &run, ModuleSession &session, ServerConfig &record,
+                                    const QString &stopLeaves,
+                                    std::optional<IdentityReply> *identity,
+                                    ConfigReadConversation::MacAddress *mac) {
+    const auto read = std::make_shared<ConfigReadConversation>(record);
+    ConversationCall call{read, stopLeaves};
+    call.appwareInHeader = true;
+    ConversationResult result = RunConversation(run, session, std::move(call));
+    if (result.exit)
+        return result;
+    record = read->record();
+    if (identity)
+        *identity = read->identity();
+    if (mac)
+        *mac = read->macAddress();
+    return result;
+}
+
+int OpenForWrite(CommandRun &run, std::unique_ptr<ModuleSession> &session,
+                 PreparedRecord &prepared) {
+    // Everything that can be checked is checked before the module is touched: the files,
+    // and the fields on the file's record or the defaults (a bad value is bad whatever the
+    // module holds). They are checked again once the module's values are in.
+    RecordSource source;
+    if (const int exit = loadRecordSource(run, source))
+        return exit;
+    if (const int exit = checkBeforeModule(run, source))
+        return exit;
+    int exit = kExitDone;
+    session = OpenPickedModule(run, exit);
+    if (!session)
+        return exit;
+    return prepareRecord(run, *session, source, prepared);
+}
+
+} // namespace talvorn::cli

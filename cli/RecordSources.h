@@ -1,0 +1,37 @@
+#pragma once
+
+#include "cli/ModuleList.h"
+#include "cli/RunConversation.h"
+#include "config/ConfigMapping.h"
+#include "config/ConfigRead.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace talvorn::cli {
+
+class CommandRun;
+
+// The record a write would send, once the module is known.
+struct PreparedRecord {
+    ServerConfig module; // the module's own, when it was read
+    std::optional<std::uint32_t> serial;
+    ConfigFields fields;
+    ServerConfig record;
+};
+
+// write's and diff's opening: the sources (FILE.dat, FILE.json or '-', --plan, --set) read
+// and checked before the module is touched, the module picked, and the record the write
+// would send composed on the module's values. A failure is said; its exit status returned.
+int OpenForWrite(CommandRun &run, std::unique_ptr<ModuleSession> &session,
+                 PreparedRecord &prepared);
+
+// Reads the module's configuration over `record` (the bytes a read does not bring keep
+// their values); the result's header names the appware too.
+ConversationResult ReadModuleConfig(CommandRun &run, ModuleSession &session, ServerConfig &record,
+                                    const QString &stopLeaves,
+                                    std::optional<IdentityReply> *identity = nullptr,
+                                    ConfigReadConversation::MacAddress *mac = nullptr);
+
+} // namespace talvorn::cli
