@@ -3,6 +3,7 @@
 #include "cli/ProvisioningPlan.h"
 #include "clock/SetTimeReport.h"
 #include "config/ConfigBlockLayout.h"
+#include "sim/SimulatedModules.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -25,6 +26,12 @@ std::optional<double> parseSeconds(const QString &text) {
     if (!ok || !std::isfinite(value) || value <= 0)
         return std::nullopt;
     return value;
+}
+
+// Digits only, at most three: a count of modules, never a file or a command.
+bool isCount(const QString &text) {
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,3}$"));
+    return digits.match(text).hasMatch();
 }
 
 QString needsName(const QString &option, const QString &what, const QString &value) {
@@ -55,13 +62,12 @@ const std::vector<OptionRule> &optionRules() {
         {{{"--wait"}, "[SECONDS]", ValueKind::Number, {}, {},
           "wait for a module to appear (for ever without SECONDS)"},
          {}},
-        {{{"--simulate"}, {}, ValueKind::None, {}, {},
-          "add a simulated module, so every command works with no\n"
-          "hardware; it starts from factory values each run"},
-         [](Options &o, const QString &) {
-             o.simulate = true;
-             return QString();
-         }},
+        // Its value is optional too: the parser's own rule.
+        {{{"--simulate"}, "[N]", ValueKind::Number, {}, {},
+          "add a simulated module (N of them, each with its own\n"
+          "serial number), so every command works with no\n"
+          "hardware; they start from factory values each run"},
+         {}},
         {{{"--simulate-state"}, "FILE", ValueKind::File, {}, {},
           "like --simulate, and the simulated module keeps its\n"
           "configuration, clock and last image in FILE from one run\n"
@@ -142,6 +148,13 @@ const std::vector<OptionRule> &optionRules() {
          [](Options &o, const QString &v) {
              o.outputFile = v;
              return needsName("-o", "a file name", v);
+         }},
+        {{{"--watch"}, {}, ValueKind::None, {}, {List},
+          "go on: a line as each module comes (+ SERIAL PATH) and\n"
+          "goes (- SERIAL PATH), until Ctrl-C"},
+         [](Options &o, const QString &) {
+             o.watch = true;
+             return QString();
          }},
         {{{"--format"}, "dat|json", ValueKind::Choice, {"dat", "json"}, {Read},
           "the form of -o's file: the 168-byte .dat file or JSON\n"
@@ -480,6 +493,24 @@ ParsedCommandLine ParseCommandLine(const QStringList &givenArguments) {
             }
             continue;
         }
+        if (name == QLatin1String("--simulate")) {
+            options.simulate = true;
+            QString count;
+            if (equals >= 0)
+                count = argument.mid(equals + 1);
+            else if (i + 1 < arguments.size() && isCount(arguments.at(i + 1)))
+                count = arguments.at(++i); // "--simulate 3"; "--simulate read" is the command
+            else
+                continue;
+            const int modules = isCount(count) ? count.toInt() : 0;
+            if (modules < 1 || modules > kMaxSimulatedModules)
+                return fail(QStringLiteral("--simulate: '%1' is not a number of modules from 1 "
+                                           "to %2")
+                                .arg(count)
+                                .arg(kMaxSimulatedModules));
+            options.simulateModules = modules;
+            continue;
+        }
         const OptionRule *rule = findRule(name);
         if (!rule || !rule->apply)
             return fail(QStringLiteral("unknown option %1").arg(name));
@@ -653,12 +684,17 @@ QString commandText(Command command) {
     switch (command) {
     case Command::List:
         return QStringLiteral(
-            "Usage: talvorn-cli list [--json] [options]\n\n"
+            "Usage: talvorn-cli list [--json] [--watch] [options]\n\n"
             "Lists every TALVORN module attached: its device path, its revision and what\n"
             "that means (running, program-mode, other) and, for a module that is not in\n"
             "program mode, its appware version and serial number from a start exchange.\n"
             "Exits with 2 when there is none. --json prints one JSON array of objects\n"
-            "(device, revision, state, serial, appware).\n");
+            "(device, revision, state, serial, appware).\n\n"
+            "--watch goes on until Ctrl-C (exit 0): one line for each module attached,\n"
+            "then one as each module comes or goes, \"+ SERIAL PATH\" or \"- SERIAL PATH\"\n"
+            "(SERIAL is - for a module that has not said it, one in program mode); with\n"
+            "--json one object a line instead (event, device, revision, state, serial,\n"
+            "appware).\n");
     case Command::Read:
         return QStringLiteral(
             "Usage: talvorn-cli read [-o FILE] [--format dat|json] [--json] [options]\n\n"

@@ -4,6 +4,7 @@
 #include "cli/ConfigFieldNames.h"
 #include "cli/ImageCommands.h"
 #include "cli/JsonDuplicateKeys.h"
+#include "cli/ListWatch.h"
 #include "cli/ModuleList.h"
 #include "cli/ProvisioningPlan.h"
 #include "cli/ProgressBar.h"
@@ -156,6 +157,7 @@ int CliRun::setUpBus() {
     BusStackOptions busOptions;
     busOptions.system = env_.bus;
     busOptions.simulate = options_.simulate;
+    busOptions.simulatedModules = options_.simulateModules;
     busOptions.simulateStateFile = options_.simulateStateFile;
     busOptions.simulateFaults = options_.simulateFaults;
     busOptions.traceFile = options_.traceFile;
@@ -387,6 +389,8 @@ void CliRun::noModuleHint() {
 // --- commands ---------------------------------------------------------------------------
 
 int CliRun::list() {
+    if (options_.watch)
+        return WatchModuleList(*bus_, stack_->simulatedBus(), options_, env_);
     const QDeadlineTimer deadline = waitDeadline(options_);
     bool announced = false;
     std::vector<ModuleEntry> shown;
