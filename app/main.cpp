@@ -187,12 +187,13 @@ int answerWithText(int argc, char *argv[], const QStringList &arguments,
     return 0;
 }
 
-int run(QApplication &app) {
+int run(QApplication &app, const QStringList &arguments) {
     WindowCommandLine commandLine;
     QCommandLineParser &parser = commandLine.parser;
     const QCommandLineOption &simulate = commandLine.simulate;
     const QCommandLineOption &trace = commandLine.trace;
-    parser.process(app);
+    // The window's own arguments, with --simulate N already in the parser's form.
+    parser.process(arguments);
 
     SimulatedFaults faults;
     for (const QString &fault : parser.values(commandLine.simulateFault)) {
@@ -267,7 +268,7 @@ int main(int argc, char *argv[]) {
     ChooseWindowFont();
     int status = 0;
     try {
-        status = run(app);
+        status = run(app, arguments);
     } catch (const std::exception &error) {
         showFatal(QString::fromLocal8Bit(error.what()));
     } catch (...) {
