@@ -3,6 +3,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <atomic>
@@ -38,6 +39,16 @@ TEST(CliSimulateModules, EachModuleHasItsOwnSerialNumberAndMacAddress) {
     const QJsonObject object = QJsonDocument::fromJson(read.out.toUtf8()).object();
     EXPECT_EQ(object["device"].toString(), "sim:talvorn-2");
     EXPECT_EQ(object["mac"].toString(), "02.00.00.12.34.58");
+
+    // A fault is the first module's: the others answer as ever.
+    const CliResult faulty =
+        runSimulatedOnly({"--simulate", "2", "--simulate-fault", "in-use", "list"});
+    ASSERT_EQ(faulty.exit, 0) << faulty;
+    EXPECT_TRUE(faulty.out.contains(QRegularExpression(
+        "sim:talvorn-0 +0003 +running +- +\\(Another program is talking to the module")))
+        << faulty;
+    EXPECT_TRUE(faulty.out.contains(QRegularExpression("sim:talvorn-1 +0003 +running +74566 ")))
+        << faulty;
 
     // The first is today's one module, whatever N is.
     const CliResult first = runSimulatedOnly({"--simulate", "read", "--json"});
