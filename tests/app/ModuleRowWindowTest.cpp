@@ -234,3 +234,19 @@ TEST(ModuleRow, TheRowLeavesEveryControlWhereItWasAndIsNamed) {
         EXPECT_EQ(withRow.at(name), place) << name.toStdString();
     tabs->setCornerWidget(row, Qt::TopRightCorner); // the window's again
 }
+
+// A command clicked before the watch asked the module who it is goes ahead on the module
+// listed; the watch asks it once the command has ended, and the next command still works.
+TEST(ModuleRow, ACommandBeforeTheModuleWasAskedGoesAheadAndTheRowCatchesUp) {
+    RowFixture f(1);
+    f.create();
+    f.click("ReadTimeButton"); // at once: the watch has listed the module, not asked it
+    ASSERT_TRUE(f.waitForIdle());
+    ASSERT_EQ(f.dialogs.informations.size(), 1);
+    ASSERT_TRUE(f.waitForRow(1)) << f.items().join('|').toStdString();
+    EXPECT_EQ(f.combo()->currentText(), "74565, revision 0003, simulated");
+    f.click("ReadTimeButton"); // the link opens again
+    ASSERT_TRUE(f.waitForIdle());
+    EXPECT_EQ(f.dialogs.informations.size(), 2);
+    EXPECT_TRUE(f.dialogs.errors.isEmpty()) << f.dialogs.errors.join('|').toStdString();
+}
