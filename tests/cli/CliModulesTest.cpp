@@ -110,7 +110,11 @@ TEST(CliListWatch, PrintsModulesComingAndGoingUntilStopped) {
             }
         });
         script.start(10);
-        QTimer::singleShot(10000, [&] { stop = 15; }); // a watch that hangs fails, not blocks
+        // A watch that hangs fails, not blocks; the timer goes with this round.
+        QTimer giveUp;
+        giveUp.setSingleShot(true);
+        QObject::connect(&giveUp, &QTimer::timeout, [&] { stop = 15; });
+        giveUp.start(10000);
         QStringList arguments{"list", "--watch"};
         if (json)
             arguments << "--json";
