@@ -39,7 +39,7 @@ static_assert(SettingsFileLayout::kRecordHTTPPort == ServerConfigLayout::kHTTPPo
 
 TMainForm::TMainForm(const Platform &platform, QWidget *parent)
     : QWidget(parent), ui_(std::make_unique<Ui::MainForm>()), platform_(platform),
-      sequencer_(*platform.bus, *this) {
+      chosenBus_(*platform.bus), sequencer_(chosenBus_, *this) {
     ui_->setupUi(this);
     for (QLineEdit *edit :
          {ui_->DeviceNameEdit, ui_->HTTPPasswordEdit, ui_->HTTPUserNameEdit, ui_->EthernetNameEdit})
@@ -58,6 +58,14 @@ TMainForm::TMainForm(const Platform &platform, QWidget *parent)
     selectDirectoryForm_ = new TSelectDirectoryForm(this);
     connect(selectDirectoryForm_, &TSelectDirectoryForm::folderChosen, ui_->SourceDirectoryEdit,
             &QLineEdit::setText);
+    // In the tab bar's corner, seen from both pages; the pages' controls stay where they are.
+    moduleRow_ = new ModuleRow(
+        *platform.bus, sequencer_, chosenBus_, [this](const QString &line) { addLogLine(line); },
+        this);
+    ui_->AdvPageControl1->setCornerWidget(moduleRow_, Qt::TopRightCorner);
+    sequencer_.setBeforeStart([this] { return moduleRow_->beforeCommand(); });
+    if (platform.deviceEvents)
+        moduleRow_->watch(platform.deviceEvents);
 }
 
 TMainForm::~TMainForm() { shutdownLink(); }
@@ -287,7 +295,10 @@ void TMainForm::ConfigToForm() {
     ui_->HTTPPortCSpinEdit->setValue(fields.httpPort);
 }
 
-void TMainForm::shutdownLink() { sequencer_.shutdown(); }
+void TMainForm::shutdownLink() {
+    moduleRow_->stopWatching(); // its thread may be asking a module who it is
+    sequencer_.shutdown();
+}
 
 void TMainForm::closeEvent(QCloseEvent *event) {
     // Whatever runs ends first: no result may land in the window, or open a box, while

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/ChosenModuleBus.h"
+#include "app/ModuleRow.h"
 #include "app/Platform.h"
 #include "config/ConfigFields.h"
 #include "config/ServerConfig.h"
@@ -74,6 +76,7 @@ public:
     CommandSequencer &sequencer() { return sequencer_; }
     const QString &programFolder() const { return programFolder_; }
     const WebImage &webImage() const { return webImage_; }
+    ModuleRow &moduleRow() { return *moduleRow_; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -114,6 +117,7 @@ private:
     ServerConfig serverConfig_;
     ConfigSnapshot configSnapshot_;
     QStringList paramLines_;
+    ChosenModuleBus chosenBus_; // every command goes to the module the row shows chosen
     CommandSequencer sequencer_;
     // The progress bar repaints at most once a display frame, whatever the module's pace.
     QTimer progressFrame_;
@@ -123,6 +127,7 @@ private:
     HelpViewer *helpViewer_ = nullptr;
     WebImage webImage_;
     TSelectDirectoryForm *selectDirectoryForm_ = nullptr; // a child window, owned by Qt
+    ModuleRow *moduleRow_ = nullptr;                      // in the tab bar's corner, owned by Qt
 };
 
 } // namespace talvorn

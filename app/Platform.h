@@ -7,9 +7,12 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace talvorn {
 
+class DeviceEvents;
 class HelpViewer;
 class ProcessStarter;
 
@@ -25,6 +28,9 @@ struct Platform {
     ProcessStarter *processStarter = nullptr;
     // Why real devices cannot be reached, when they cannot; the window logs it once.
     QString busUnavailable;
+    // What tells the window of modules plugged in and out; none: the window lists the
+    // modules only when a command is clicked, and asks none who it is beforehand.
+    std::function<std::vector<std::unique_ptr<DeviceEvents>>()> deviceEvents;
 
     // The running program's own services; bus and dialogs are the caller's.
     static Platform system();

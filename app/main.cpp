@@ -5,16 +5,20 @@
 #include "app/QtDialogs.h"
 #include "config/PasswordTraceRedaction.h"
 #include "device/HidapiBus.h"
+#include "modules/DeviceEvents.h"
 #include "sim/BusStack.h"
+#include "sim/SimulatedModules.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <cstdio>
 #include <exception>
+#include <optional>
 
 using namespace talvorn;
 
@@ -30,9 +34,15 @@ struct WindowCommandLine {
     QCommandLineParser parser;
     QCommandLineOption help = parser.addHelpOption();
     QCommandLineOption version = parser.addVersionOption();
-    QCommandLineOption simulate{QStringLiteral("simulate"),
-                                QStringLiteral("List a simulated module beside any real device; "
-                                               "it starts from factory values.")};
+    QCommandLineOption simulate{
+        QStringLiteral("simulate"),
+        QStringLiteral("List a simulated module beside any real device (--simulate N: N of them, "
+                       "each with its own serial number and MAC address); they start from "
+                       "factory values.")};
+    // --simulate N and --simulate=N become --simulate --simulate-modules=N before parsing:
+    // Qt's parser knows no option with a value that may be left out.
+    QCommandLineOption simulateModules{QStringLiteral("simulate-modules"), QString(),
+                                       QStringLiteral("N")};
     QCommandLineOption simulateFault{
         QStringLiteral("simulate-fault"),
         QStringLiteral("Like --simulate, with a failure to rehearse (repeatable): program-mode, "
@@ -49,6 +59,8 @@ struct WindowCommandLine {
         parser.setApplicationDescription(
             QStringLiteral("Configures the TALVORN Ethernet web-server module over USB."));
         parser.addOption(simulate);
+        simulateModules.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(simulateModules);
         parser.addOption(simulateFault);
         parser.addOption(trace);
     }
@@ -84,9 +96,30 @@ QStringList windowArguments(int argc, char *argv[]) {
             i += takesValue ? 1 : 0;
             continue;
         }
+        if (argument.startsWith(QLatin1String("--simulate="))) {
+            arguments << QStringLiteral("--simulate")
+                      << QStringLiteral("--simulate-modules=") + argument.mid(11);
+            continue;
+        }
         arguments << argument;
+        static const QRegularExpression count(QStringLiteral("^[0-9]{1,3}$"));
+        if (argument == QLatin1String("--simulate") && i + 1 < argc &&
+            count.match(QString::fromLocal8Bit(argv[i + 1])).hasMatch())
+            arguments << QStringLiteral("--simulate-modules=") + QString::fromLocal8Bit(argv[++i]);
     }
     return arguments;
+}
+
+// The N of --simulate N; none when it is not a count the window takes.
+std::optional<int> simulatedModuleCount(const QCommandLineParser &parser,
+                                        const QCommandLineOption &option) {
+    if (!parser.isSet(option))
+        return 1;
+    bool ok = false;
+    const int count = parser.value(option).toInt(&ok);
+    if (!ok || count < 1 || count > kMaxSimulatedModules)
+        return std::nullopt;
+    return count;
 }
 
 enum class EarlyAnswer { OpenWindow, Text, UsageError };
@@ -106,6 +139,12 @@ EarlyAnswer lookAtCommandLine(const QStringList &arguments, QString &error) {
     if (!parser.positionalArguments().isEmpty()) {
         error =
             QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first());
+        return EarlyAnswer::UsageError;
+    }
+    if (!simulatedModuleCount(parser, commandLine.simulateModules)) {
+        error = QStringLiteral("--simulate: '%1' is not a number of modules from 1 to %2.")
+                    .arg(parser.value(commandLine.simulateModules))
+                    .arg(kMaxSimulatedModules);
         return EarlyAnswer::UsageError;
     }
     return EarlyAnswer::OpenWindow;
@@ -148,12 +187,13 @@ int answerWithText(int argc, char *argv[], const QStringList &arguments,
     return 0;
 }
 
-int run(QApplication &app) {
+int run(QApplication &app, const QStringList &arguments) {
     WindowCommandLine commandLine;
     QCommandLineParser &parser = commandLine.parser;
     const QCommandLineOption &simulate = commandLine.simulate;
     const QCommandLineOption &trace = commandLine.trace;
-    parser.process(app);
+    // The window's own arguments, with --simulate N already in the parser's form.
+    parser.process(arguments);
 
     SimulatedFaults faults;
     for (const QString &fault : parser.values(commandLine.simulateFault)) {
@@ -168,6 +208,8 @@ int run(QApplication &app) {
     BusStackOptions busOptions;
     busOptions.system = &hidapi;
     busOptions.simulate = simulated;
+    busOptions.simulatedModules =
+        simulatedModuleCount(parser, commandLine.simulateModules).value_or(1);
     busOptions.simulateFaults = faults;
     busOptions.traceFile = parser.value(trace);
     busOptions.redaction = std::make_unique<PasswordTraceRedaction>();
@@ -191,6 +233,14 @@ int run(QApplication &app) {
     platform.dialogs = &dialogs;
     platform.helpViewer = helpViewer.get();
     platform.busUnavailable = QString::fromStdString(hidapi.unavailableNote(simulated));
+    platform.deviceEvents = [&buses] {
+        std::vector<std::unique_ptr<DeviceEvents>> sources;
+        sources.push_back(SystemDeviceEvents());
+        if (HidBus *simulatedBus = buses.simulatedBus())
+            sources.push_back(
+                std::make_unique<ListingDeviceEvents>(*simulatedBus, kSimulatedLookInterval));
+        return sources;
+    };
 
     TMainForm mainForm(platform);
     dialogs.setParent(&mainForm);
@@ -218,7 +268,7 @@ int main(int argc, char *argv[]) {
     ChooseWindowFont();
     int status = 0;
     try {
-        status = run(app);
+        status = run(app, arguments);
     } catch (const std::exception &error) {
         showFatal(QString::fromLocal8Bit(error.what()));
     } catch (...) {

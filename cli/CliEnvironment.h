@@ -10,9 +10,12 @@
 #include <chrono>
 #include <functional>
 
+#include <memory>
+
 namespace talvorn {
+class DeviceEvents;
 class ProcessStarter;
-}
+} // namespace talvorn
 
 namespace talvorn::cli {
 
@@ -32,6 +35,8 @@ struct CliEnvironment {
     std::chrono::milliseconds pollInterval{200}; // how often --wait looks for a module
     // The number of the signal that asked the program to stop (SIGINT, SIGTERM); 0 none.
     const std::atomic<int> *stopSignal = nullptr;
+    // What tells list --watch of modules coming and going; none: the system's device events.
+    std::function<std::unique_ptr<DeviceEvents>()> deviceEvents;
 };
 
 } // namespace talvorn::cli

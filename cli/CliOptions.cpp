@@ -1,6 +1,7 @@
 #include "cli/CliOptions.h"
 
 #include "clock/SetTimeReport.h"
+#include "sim/SimulatedModules.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -25,6 +26,12 @@ std::optional<double> parseSeconds(const QString &text) {
 
 QString needsName(const QString &option, const QString &what, const QString &value) {
     return value.isEmpty() ? QStringLiteral("%1 needs %2").arg(option, what) : QString();
+}
+
+// Digits only, at most three: a count of modules, never a file or a command.
+bool isCount(const QString &text) {
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,3}$"));
+    return digits.match(text).hasMatch();
 }
 
 struct OptionRule {
@@ -72,15 +79,37 @@ or
          },
          [](const QString &next) { return parseSeconds(next).has_value(); },
          [](Options &o) { o.wait = true; }},
-        {{{"--simulate"}, {}, ValueKind::None, {}, {},
-          "add a simulated module, so every command works with no\n"
-          "hardware; it starts from factory values each run",
+        // "--simulate 3" as "--simulate=3"; "--simulate read" leaves the command alone.
+        {{{"--simulate"}, "[N]", ValueKind::Number, {}, {},
+          "add a simulated module (N of them, each with its own\n"
+          "serial number), so every command works with no\n"
+          "hardware; they start from factory values each run",
           R"roff(Add a simulated module at sim:talvorn-0, so every command works with no hardware. It
-starts from factory values on every run.)roff"},
-         [](Options &o, const QString &) {
+starts from factory values on every run. With
+.I N
+(1 to 16;
+.B \-\-simulate=3
+or
+.BR "\-\-simulate 3" ),
+N simulated modules at sim:talvorn-0, sim:talvorn-1, ..., with serial numbers 74565,
+74566, ... and MAC addresses 02.00.00.12.34.56, 02.00.00.12.34.57, ...: several
+modules to pick from, as on a bench.
+.B \-\-simulate-state
+and
+.B \-\-simulate-fault
+apply to the first one; the others never fail and keep nothing between runs.)roff"},
+         [](Options &o, const QString &v) {
              o.simulate = true;
-             return QString();
-         }},
+             const int modules = isCount(v) ? v.toInt() : 0;
+             o.simulateModules = modules;
+             if (modules >= 1 && modules <= kMaxSimulatedModules)
+                 return QString();
+             return QStringLiteral("--simulate: '%1' is not a number of modules from 1 to %2")
+                 .arg(v)
+                 .arg(kMaxSimulatedModules);
+         },
+         [](const QString &next) { return isCount(next); },
+         [](Options &o) { o.simulate = true; }},
         {{{"--simulate-state"}, "FILE", ValueKind::File, {}, {},
           "like --simulate, and the simulated module keeps its\n"
           "configuration, clock and last image in FILE from one run\n"
@@ -231,6 +260,16 @@ the image file to write.)roff"},
          [](Options &o, const QString &v) {
              o.outputFile = v;
              return needsName("-o", "a file name", v);
+         }},
+        {{{"--watch"}, {}, ValueKind::None, {}, {List},
+          "go on: a line as each module comes (+ SERIAL PATH) and\n"
+          "goes (- SERIAL PATH), until Ctrl-C",
+          R"roff(.BR list :
+go on until Ctrl-C or SIGTERM, a line as each module comes or goes (see
+.BR list ).)roff"},
+         [](Options &o, const QString &) {
+             o.watch = true;
+             return QString();
          }},
         {{{"--format"}, "dat|json", ValueKind::Choice, {"dat", "json"}, {Read},
           "the form of -o's file: the 168-byte .dat file or JSON\n"

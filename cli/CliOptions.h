@@ -47,6 +47,7 @@ struct Options {
     std::optional<double> waitSeconds; // none: wait until one appears
 
     bool simulate = false;
+    int simulateModules = 1;   // --simulate N
     QString simulateStateFile; // --simulate-state: the simulated module's memory (sets simulate)
     SimulatedFaults simulateFaults; // --simulate-fault, each one named (sets simulate)
     QString traceFile;
@@ -63,6 +64,7 @@ struct Options {
     QStringList settings;             // write/diff --set FIELD=VALUE, in order; {serial} kept
     QString planFile;                 // write/diff --plan FILE.csv ("-": standard input)
     bool verify = false;              // write
+    bool watch = false;               // list --watch: on until Ctrl-C
     std::optional<QDateTime> at;      // time set --at
     QString folder;                   // download FOLDER, pack FOLDER
     QString imageFile;                // download --image FILE, image list FILE

@@ -41,6 +41,7 @@ int CommandRun::setUpBus() {
     BusStackOptions busOptions;
     busOptions.system = env_.bus;
     busOptions.simulate = options_.simulate;
+    busOptions.simulatedModules = options_.simulateModules;
     busOptions.simulateStateFile = options_.simulateStateFile;
     busOptions.simulateFaults = options_.simulateFaults;
     busOptions.traceFile = options_.traceFile;
@@ -61,6 +62,10 @@ int CommandRun::setUpBus() {
 
 HidBus &CommandRun::bus() {
     return stack_->bus();
+}
+
+HidBus *CommandRun::simulatedBus() {
+    return stack_->simulatedBus();
 }
 
 int CommandRun::simulatedStateKept() {

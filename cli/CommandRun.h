@@ -44,6 +44,8 @@ class CommandRun {
     // problem with a file is said and its exit status returned.
     int setUpBus();
     HidBus &bus();
+    // The simulated modules' own bus; none without --simulate.
+    HidBus *simulatedBus();
     // A conversation the simulated module's state file could not keep (not loaded or not
     // saved) is no success: the file and the reason, exit 4.
     int simulatedStateKept();

@@ -63,16 +63,34 @@ std::vector<CommandInfo> makeTable() {
             .name = QStringLiteral("list"),
             .summary = QStringLiteral("the modules attached"),
             .usage = QStringLiteral(
-                "Usage: talvorn-cli list [--json] [options]\n\n"
+                "Usage: talvorn-cli list [--json] [--watch] [options]\n\n"
                 "Lists every TALVORN module attached: its device path, its revision and what\n"
                 "that means (running, program-mode, other) and, for a module that is not in\n"
                 "program mode, its appware version and serial number from a start exchange.\n"
                 "Exits with 2 when there is none. --json prints one JSON array of objects\n"
-                "(device, revision, state, serial, appware).\n"),
+                "(device, revision, state, serial, appware).\n\n"
+                "--watch goes on until Ctrl-C (exit 0): one line for each module attached,\n"
+                "then one as each module comes or goes, \"+ SERIAL PATH\" or \"- SERIAL PATH\"\n"
+                "(SERIAL is - for a module that has not said it, one in program mode); with\n"
+                "--json one object a line instead (event, device, revision, state, serial,\n"
+                "appware).\n"),
             .manual = R"roff(Every module attached, one a line: device path, revision, state
 .RB ( running ", " program-mode " or " other )
 and, for a module not in program mode, its serial number and appware version from a
-start exchange. A header line comes first. Exits with 2 when there is none.)roff",
+start exchange. A header line comes first. Exits with 2 when there is none.
+.B \-\-watch
+goes on until Ctrl-C or SIGTERM (exit status 0): a line for each module attached,
+then one as each module comes or goes,
+.RI "+ " "SERIAL PATH"
+or
+.RI "\- " "SERIAL PATH"
+.RI ( SERIAL
+is \- for a module in program mode or one that has not said it), for a script that
+waits on a bench; with
+.B \-\-json
+one object a line (event
+.BR added " or " removed ,
+device, revision, state, serial, appware).)roff",
             .handler = RunList,
             .needsModule = true,
         },

@@ -1,5 +1,6 @@
 #include "cli/CommandRun.h"
 #include "cli/ConfigFieldNames.h"
+#include "cli/ListWatch.h"
 #include "cli/ModulePicking.h"
 
 #include <QJsonValue>
@@ -12,6 +13,8 @@ namespace talvorn::cli {
 int RunList(CommandRun &run) {
     const Options &options = run.options();
     CliEnvironment &env = run.environment();
+    if (options.watch)
+        return WatchModuleList(run.bus(), run.simulatedBus(), options, env);
     ModulePicker picker(run);
     const QDeadlineTimer deadline = WaitDeadline(options);
     bool announced = false;

@@ -3,14 +3,12 @@
 #include "device/BlockingDriver.h"
 #include "device/HidBus.h"
 #include "device/SingleDeviceBus.h"
+#include "modules/ModuleListing.h"
 
 #include <QString>
 
 #include <chrono>
-#include <cstdint>
-#include <optional>
 #include <string>
-#include <vector>
 
 namespace talvorn::cli {
 
@@ -32,33 +30,7 @@ class ModuleSession {
     BlockingDriver driver_;
 };
 
-// One module attached, as `list` shows it.
-struct ModuleEntry {
-    enum class Mode { Running, ProgramMode, Other };
-
-    std::string path;
-    std::optional<unsigned> revision; // from the hardware ID
-    Mode mode = Mode::Other;
-
-    // From a start exchange; never made with a module in program mode.
-    bool identified = false;
-    bool webServer = false;
-    std::uint32_t serialNumber = 0;
-    QString appwareVersion;
-    QString problem; // why there is no identity
-};
-
-// Every interface whose first hardware-ID text names the module (any revision), in the
-// bus's order, as the link's search sees them.
-std::vector<ModuleEntry> ListModules(HidBus &bus);
-
-// Makes the start exchange with a module not in program mode and notes its identity, or
-// why there is none. The module is closed again afterwards.
-void IdentifyModule(HidBus &bus, ModuleEntry &entry, std::chrono::milliseconds replyTimeout);
-
-// "running", "program-mode", "other": one word, for scripts.
-QString ModeText(ModuleEntry::Mode mode);
-// "0003", or "?" when the hardware ID names no revision.
-QString RevisionText(const ModuleEntry &entry);
+// The listing (ModuleEntry, ListModules, IdentifyModule) is the window's module row's too:
+// modules/ModuleListing.h.
 
 } // namespace talvorn::cli

@@ -22,6 +22,11 @@ CommandSequencer::~CommandSequencer() { shutdown(); }
 
 bool CommandSequencer::Start(std::shared_ptr<Conversation> conversation,
                              Sequencer::Completion completion) {
+    if (beforeStart_ && !beforeStart_()) {
+        if (!running())
+            emit settled();
+        return false;
+    }
     Frontend &frontend = sequencer_.frontend();
     const bool wasConnected = link_.connected();
     // A refused command leaves a running conversation alone.

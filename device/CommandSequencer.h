@@ -48,6 +48,10 @@ class CommandSequencer final : public QObject {
                      });
     }
 
+    // Asked first by every command; false ends the command there, nothing sent (the front
+    // end has said why). The window picks the module the command goes to here.
+    void setBeforeStart(std::function<bool()> before) { beforeStart_ = std::move(before); }
+
     // Ends the running conversation without a word. A reply still due is dropped when
     // it comes.
     void Abandon();
@@ -78,6 +82,7 @@ class CommandSequencer final : public QObject {
     void linkLost();
 
     HidBus &bus_;
+    std::function<bool()> beforeStart_;
     Sequencer sequencer_;
     DeviceLink link_;
     QTimer replyTimer_;

@@ -14,6 +14,7 @@ namespace talvorn {
 struct HidInterfaceInfo {
     std::vector<std::string> hardwareIds;
     std::string path;
+    bool simulated = false; // a simulated module's, not the system's
 };
 
 // An open device handle. Closing is the destructor's job.

@@ -38,7 +38,7 @@ if(TALVORN_DPKG_SHLIBDEPS)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
       "libqt6widgets6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6core6 (>= 6.4), "
-      "libhidapi-hidraw0 (>= 0.13), libstdc++6 (>= 12), libc6")
+      "libhidapi-hidraw0 (>= 0.13), libudev1, libstdc++6 (>= 12), libc6")
   string(JOIN "" CPACK_DEBIAN_PACKAGE_DEPENDS ${CPACK_DEBIAN_PACKAGE_DEPENDS})
 endif()
 

@@ -1,6 +1,7 @@
 #include "sim/BusStack.h"
 
 #include "sim/SimulatedModuleState.h"
+#include "sim/SimulatedModules.h"
 
 namespace talvorn {
 
@@ -22,6 +23,9 @@ BusStack::BusStack(BusStackOptions options) : stateFile_(options.simulateStateFi
             simulated_.setLock(path, [state = state_, path] { return state->lock(path); });
         }
         ApplySimulatedFaults(faults, *module_);
+        modules_.push_back(module_);
+        for (int i = 1; i < options.simulatedModules; ++i)
+            modules_.push_back(AddFurtherSimulatedModule(simulated_, i));
         buses.push_back(&simulated_);
     }
     devices_ = std::make_unique<CompositeBus>(buses);

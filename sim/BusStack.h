@@ -19,6 +19,10 @@ class SimulatedModuleStateFile;
 struct BusStackOptions {
     HidBus *system = nullptr; // may be null: the simulated module alone
     bool simulate = false;
+    // With simulate: how many simulated modules, each with a serial number and MAC address
+    // of its own. The state file and the faults are the first one's; the others start from
+    // factory values on every run and never fail.
+    int simulatedModules = 1;
     // Non-empty: the simulated module's memory lives in this file (none yet, or empty:
     // factory values). Each conversation loads it under the module's lock and saves what it
     // changed before the lock goes, so several programs can share the module.
@@ -53,6 +57,13 @@ class BusStack {
     HidBus &bus() { return tracing_ ? static_cast<HidBus &>(*tracing_) : *devices_; }
     // The simulated module, when --simulate asked for one.
     SimulatedModule *simulatedModule() const { return module_.get(); }
+    // Every simulated module, the first one first; empty without --simulate.
+    const std::vector<std::shared_ptr<SimulatedModule>> &simulatedModules() const {
+        return modules_;
+    }
+    // The simulated modules' own bus (to watch them being plugged in and out); null when
+    // there are none.
+    HidBus *simulatedBus() { return module_ ? &simulated_ : nullptr; }
 
     // What went wrong with the state file since the last call (a conversation's state not
     // loaded or not saved), said once: empty when nothing did or there is no state file.
@@ -62,6 +73,7 @@ class BusStack {
     QString stateFile_;
     SimulatedBus simulated_;
     std::shared_ptr<SimulatedModule> module_;
+    std::vector<std::shared_ptr<SimulatedModule>> modules_;
     std::shared_ptr<SimulatedModuleStateFile> state_;
     std::unique_ptr<CompositeBus> devices_;
     std::unique_ptr<TracingBus> tracing_;

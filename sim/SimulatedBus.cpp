@@ -69,9 +69,9 @@ std::vector<HidInterfaceInfo> SimulatedBus::enumerate() {
         if (device.module && !device.module->pluggedIn())
             continue;
         if (device.module && device.module->programMode())
-            list.push_back({{hardwareId(1)}, device.path});
+            list.push_back({{hardwareId(1)}, device.path, true});
         else
-            list.push_back({device.hardwareIds, device.path});
+            list.push_back({device.hardwareIds, device.path, true});
     }
     return list;
 }

@@ -115,7 +115,13 @@ int run(QCoreApplication &app) {
         QStringLiteral("image-out"),
         QStringLiteral("Write the image received to <file> at each end-of-image report."),
         QStringLiteral("file"));
-    parser.addOptions({revision, udc, name, latency, stopAfter, unplugAfter, transcript, imageOut});
+    const QCommandLineOption serial(
+        QStringLiteral("serial"),
+        QStringLiteral("Serial number in the identity reply (default 74565): several modules "
+                       "on one machine are told apart by it."),
+        QStringLiteral("n"));
+    parser.addOptions(
+        {revision, udc, name, serial, latency, stopAfter, unplugAfter, transcript, imageOut});
     parser.process(app);
 
     bool revisionOk = false;
@@ -123,7 +129,9 @@ int run(QCoreApplication &app) {
     const std::optional<int> latencyMs = count(parser, latency);
     const std::optional<int> stopAfterCount = count(parser, stopAfter);
     const std::optional<int> unplugAfterCount = count(parser, unplugAfter);
-    if (!revisionOk || release > 0xFFFF || !latencyMs || !stopAfterCount || !unplugAfterCount) {
+    const std::optional<int> serialNumber = count(parser, serial);
+    if (!revisionOk || release > 0xFFFF || !latencyMs || !stopAfterCount || !unplugAfterCount ||
+        !serialNumber) {
         std::fprintf(stderr, "talvorn-module: a revision is four hex digits, the other "
                              "values whole numbers of 0 or more\n");
         return 1;
@@ -134,6 +142,8 @@ int run(QCoreApplication &app) {
     module.setLatency(std::chrono::milliseconds(*latencyMs));
     module.stopReplyingAfter(*stopAfterCount);
     module.unplugAfter(*unplugAfterCount);
+    if (parser.isSet(serial))
+        module.setSerialNumber(static_cast<std::uint32_t>(*serialNumber));
 
     const std::string gadgetName = parser.value(name).toStdString();
     UsbGadget::Settings settings;

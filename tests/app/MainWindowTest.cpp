@@ -122,7 +122,7 @@ TEST(MainWindow, EveryControlHasTheAccessibleNameAScreenReaderSpeaks) {
                          "Disable Passwords", "Password on Protected Folder",
                          "Password on all files", "Use PC Time", "Ethernet Name", "Device Name",
                          "HTTP Port", "User Name", "Password", "MAC Address", "Source Folder",
-                         "Logs", "Time", "Date", "Download Progress"};
+                         "Logs", "Time", "Date", "Download Progress", "Module"};
     for (const char *row : {"IP Address", "Gateway Address", "Submask"})
         for (int i = 1; i <= 4; ++i)
             expected << QStringLiteral("%1 %2").arg(QLatin1String(row)).arg(i);

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSet>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -73,6 +77,15 @@ TEST(WindowCommandLine, UsageErrorsNeedNoDisplay) {
         {{"--bogus"}, QStringLiteral("talvorn-config: Unknown option 'bogus'.\n")},
         {{"--trace"}, QStringLiteral("talvorn-config: Missing value after '--trace'.\n")},
         {{"--simulate", "extra"}, QStringLiteral("talvorn-config: Unexpected argument 'extra'.\n")},
+        {{"--simulate", "0"},
+         QStringLiteral(
+             "talvorn-config: --simulate: '0' is not a number of modules from 1 to 16.\n")},
+        {{"--simulate=17"},
+         QStringLiteral(
+             "talvorn-config: --simulate: '17' is not a number of modules from 1 to 16.\n")},
+        {{"--simulate=two"},
+         QStringLiteral(
+             "talvorn-config: --simulate: 'two' is not a number of modules from 1 to 16.\n")},
         {{"-platform", "offscreen", "--bogus"},
          QStringLiteral("talvorn-config: Unknown option 'bogus'.\n")},
     };
@@ -85,4 +98,39 @@ TEST(WindowCommandLine, UsageErrorsNeedNoDisplay) {
             << answer.err.toStdString();
         EXPECT_EQ(answer.out, QString());
     }
+}
+
+// --simulate N lists N modules: the window asks each who it is when it starts, which the
+// trace shows, one device path each.
+TEST(WindowCommandLine, SimulateNListsThatManyModules) {
+    QTemporaryDir home;
+    const QString trace = home.filePath(QStringLiteral("trace.txt"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("HOME"), home.path());
+    const auto modulesAsked = [&](const QStringList &arguments) {
+        QProcess window;
+        window.setProcessEnvironment(environment);
+        QFile::remove(trace);
+        window.start(qEnvironmentVariable("TALVORN_TEST_PROGRAM_DIR") +
+                         QStringLiteral("/talvorn-config"),
+                     arguments + QStringList{QStringLiteral("--trace"), trace});
+        QSet<QString> paths;
+        QDeadlineTimer deadline(15000);
+        while (!deadline.hasExpired() && window.state() != QProcess::NotRunning) {
+            QFile file(trace);
+            if (file.open(QIODevice::ReadOnly)) {
+                for (const QByteArray &line : file.readAll().split('\n'))
+                    if (!line.startsWith('#') && line.contains(" IN "))
+                        paths << QString::fromUtf8(line.split(' ').value(2));
+            }
+            if (paths.size() >= 3 || window.waitForFinished(200))
+                break;
+        }
+        window.kill();
+        window.waitForFinished();
+        return paths;
+    };
+    EXPECT_EQ(modulesAsked({"--simulate", "3"}),
+              (QSet<QString>{"sim:talvorn-0", "sim:talvorn-1", "sim:talvorn-2"}));
 }

@@ -1,11 +1,12 @@
-#include "cli/ModuleList.h"
+#include "modules/ModuleListing.h"
 
-#include "cli/TerminalFrontend.h"
+#include "device/BlockingDriver.h"
 #include "device/ModuleConnection.h"
+#include "device/SingleDeviceBus.h"
 
 #include <QRegularExpression>
 
-namespace talvorn::cli {
+namespace talvorn {
 namespace {
 
 std::optional<unsigned> revisionOf(const std::string &hardwareId) {
@@ -15,6 +16,22 @@ std::optional<unsigned> revisionOf(const std::string &hardwareId) {
     if (!match.hasMatch())
         return std::nullopt;
     return match.captured(1).toUInt(nullptr, 16);
+}
+
+// Asking who a module is shows nothing: the entry says what came of it.
+class SilentFrontend final : public Frontend {
+  public:
+    void addLogLine(const QString &) override {}
+    void clearLog() override {}
+    void showError(const QString &) override {}
+    void showInformation(const QString &) override {}
+    void showProgress(std::int64_t, std::int64_t) override {}
+    void hideProgress() override {}
+};
+
+QString oneLine(QString text) {
+    return text.replace(QLatin1Char('\r'), QLatin1Char(' '))
+        .replace(QLatin1Char('\n'), QLatin1Char(' '));
 }
 
 } // namespace
@@ -27,6 +44,7 @@ std::vector<ModuleEntry> ListModules(HidBus &bus) {
             continue;
         ModuleEntry entry;
         entry.path = info.path;
+        entry.simulated = info.simulated;
         entry.revision = revisionOf(info.hardwareIds.front());
         if (hardwareIdMatches(info.hardwareIds.front(), kMatchRunning))
             entry.mode = ModuleEntry::Mode::Running;
@@ -37,14 +55,19 @@ std::vector<ModuleEntry> ListModules(HidBus &bus) {
     return modules;
 }
 
-void IdentifyModule(HidBus &bus, ModuleEntry &entry, std::chrono::milliseconds replyTimeout) {
+void IdentifyModule(HidBus &bus, ModuleEntry &entry, std::chrono::milliseconds replyTimeout,
+                    const std::atomic<int> *stop) {
     if (entry.mode == ModuleEntry::Mode::ProgramMode)
         return;
-    // Nothing is shown while asking: the entry says what came of it.
-    TerminalFrontend quiet([](const QString &) {});
-    ModuleSession session(bus, entry.path, quiet, replyTimeout);
+    SilentFrontend quiet;
+    // Only that module is searched for: one unplugged meanwhile is not swapped for another.
+    SingleDeviceBus only(bus, entry.path);
+    BlockingDriver driver(only, quiet, replyTimeout);
+    driver.setStopRequest(stop);
     const auto identify = std::make_shared<IdentityConversation>();
-    const ConversationOutcome outcome = session.run(identify);
+    const ConversationOutcome outcome = driver.run(identify);
+    if (outcome.failure == ConversationFailure::Stopped)
+        return; // not asked after all
     if (const std::optional<IdentityReply> &identity = identify->identity()) {
         entry.identified = true;
         entry.webServer = identity->isWebServer;
@@ -53,7 +76,7 @@ void IdentifyModule(HidBus &bus, ModuleEntry &entry, std::chrono::milliseconds r
     }
     if (!outcome.done()) {
         // The link's own words; a permission problem is in the detail.
-        entry.problem = OneLine(outcome.detail.isEmpty() ? outcome.message : outcome.detail);
+        entry.problem = oneLine(outcome.detail.isEmpty() ? outcome.message : outcome.detail);
         return;
     }
     if (!entry.identified)
@@ -78,4 +101,8 @@ QString RevisionText(const ModuleEntry &entry) {
     return QStringLiteral("%1").arg(*entry.revision, 4, 16, QLatin1Char('0')).toUpper();
 }
 
-} // namespace talvorn::cli
+QString SerialText(const ModuleEntry &entry) {
+    return entry.identified ? QString::number(entry.serialNumber) : QStringLiteral("-");
+}
+
+} // namespace talvorn
