@@ -1,5 +1,5 @@
 #include "bench/BenchSummary.h"
-#include "device/CommandSequencer.h"
+#include "protocol/CommandSequencer.h"
 #include "sim/SimulatedBus.h"
 #include "support/RecordingFrontend.h"
 

@@ -199,8 +199,7 @@ int CliRun::outcome(const ConversationOutcome &outcome, const QString &device) {
         return kExitInUse;
     case ConversationFailure::ProgramMode:
     case ConversationFailure::NotWebServer:
-    case ConversationFailure::NoClock:
-    case ConversationFailure::ClockOutOfRange:
+    case ConversationFailure::Refused:
         error(device, outcome.message);
         return kExitRefused;
     case ConversationFailure::Stopped:

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "device/BlockingDriver.h"
+#include "protocol/BlockingDriver.h"
 #include "device/HidBus.h"
 #include "device/SingleDeviceBus.h"
 

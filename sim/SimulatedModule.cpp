@@ -1,5 +1,11 @@
 #include "sim/SimulatedModule.h"
 
+#include "clock/SetTimeReport.h"
+#include "config/ConfigRead.h"
+#include "config/ConfigWrite.h"
+#include "protocol/IdentityCheck.h"
+#include "webimage/DownloadStates.h"
+
 #include <algorithm>
 #include <string_view>
 #include <thread>

@@ -1,5 +1,7 @@
 #include "sim/module/GadgetModule.h"
 
+#include "webimage/DownloadStates.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -144,7 +146,7 @@ void GadgetModule::serve(const std::uint8_t *bytes, std::size_t count) {
     HidReport request{};
     std::memcpy(request.data() + 1, bytes, count);
     const std::optional<HidReport> reply = module_.exchange(request);
-    if (request[1] == kWebImage && request[2] == 'e' && !options_.imageOut.empty())
+    if (request[1] == kWebImage && request[2] == kEndImage && !options_.imageOut.empty())
         saveImage();
     if (reply && writeReply(*reply))
         record("IN", reply->data() + 1, kWireReportSize);

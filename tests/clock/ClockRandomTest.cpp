@@ -86,15 +86,15 @@ TEST(ClockRandomReplies, NeverLeaveTheConversationsRules) {
                 ASSERT_EQ(clock->moduleTime()->date, expected.date) << i;
                 ASSERT_EQ(clock->moduleTime()->time, expected.time) << i;
                 ASSERT_EQ(h.state(), kIdle) << i;
-            } else if (*outcome.failure == ConversationFailure::NoClock) {
+            } else if (outcomeName(outcome) == "NoClock") {
                 ASSERT_EQ(stateBefore, kClockReply) << i;
                 ASSERT_EQ(reply[1], 'E') << i;
                 ASSERT_EQ(h.state(), kClockReply) << i; // at rest: a T may still come
             } else {
                 ASSERT_NE(stateBefore, kClockReply) << i;
-                ASSERT_TRUE(*outcome.failure == ConversationFailure::NotWebServer ||
-                            (*outcome.failure == ConversationFailure::ClockOutOfRange &&
-                             stateBefore == kClockSetStart))
+                ASSERT_TRUE(
+                    *outcome.failure == ConversationFailure::NotWebServer ||
+                    (outcomeName(outcome) == "ClockOutOfRange" && stateBefore == kClockSetStart))
                     << i << ": " << outcomeName(outcome);
                 ASSERT_EQ(h.state(), kIdle) << i;
             }

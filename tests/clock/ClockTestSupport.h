@@ -67,10 +67,13 @@ inline std::string outcomeName(const ConversationOutcome &outcome) {
         return "InUse";
     case ConversationFailure::NotWebServer:
         return "NotWebServer";
-    case ConversationFailure::NoClock:
-        return "NoClock";
-    case ConversationFailure::ClockOutOfRange:
-        return "ClockOutOfRange";
+    case ConversationFailure::Refused:
+        // The clock's two refusals, told apart by the words they carry.
+        if (outcome.message == NoClockMessage())
+            return "NoClock";
+        if (outcome.message.startsWith(QStringLiteral("Cannot set the time: the year")))
+            return "ClockOutOfRange";
+        return "Refused";
     case ConversationFailure::NoReply:
         return "NoReply";
     case ConversationFailure::LinkLost:

@@ -1,7 +1,7 @@
-#include "ProbeConversation.h"
-#include "device/CommandSequencer.h"
-#include "device/ConnectAndCheck.h"
 #include "device/ModuleLock.h"
+#include "ProbeConversation.h"
+#include "protocol/CommandSequencer.h"
+#include "protocol/ConnectAndCheck.h"
 #include "sim/SimulatedBus.h"
 #include "support/EventWait.h"
 #include "support/RecordingFrontend.h"
@@ -62,7 +62,7 @@ TEST(ModuleLock, ACommandOnAModuleInUseIsRefusedWithNothingSent) {
     CommandSequencer sequencer(bus, frontend);
     std::optional<ConversationOutcome> outcome;
     const auto start = [&] {
-        return sequencer.Start(std::make_shared<ProbeConversation>(kReadStart),
+        return sequencer.Start(std::make_shared<ProbeConversation>(kProbeState),
                                [&](Conversation &, const ConversationOutcome &o) { outcome = o; });
     };
 

@@ -8,8 +8,8 @@
 #include "clock/ClockConversation.h"
 #include "config/ConfigRead.h"
 #include "config/ConfigWrite.h"
-#include "device/Conversation.h"
-#include "device/Sequencer.h"
+#include "protocol/Conversation.h"
+#include "protocol/Sequencer.h"
 #include "tests/fuzz/FuzzCheck.h"
 #include "webimage/DownloadStates.h"
 

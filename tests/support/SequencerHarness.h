@@ -1,6 +1,6 @@
 #pragma once
 
-#include "device/Sequencer.h"
+#include "protocol/Sequencer.h"
 #include "support/RecordingFrontend.h"
 
 #include <memory>

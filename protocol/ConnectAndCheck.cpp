@@ -1,4 +1,4 @@
-#include "device/ConnectAndCheck.h"
+#include "protocol/ConnectAndCheck.h"
 
 namespace talvorn {
 namespace {

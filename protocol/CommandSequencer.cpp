@@ -1,6 +1,6 @@
-#include "device/CommandSequencer.h"
+#include "protocol/CommandSequencer.h"
 
-#include "device/ConnectAndCheck.h"
+#include "protocol/ConnectAndCheck.h"
 
 #include <algorithm>
 
@@ -18,7 +18,9 @@ CommandSequencer::CommandSequencer(HidBus &bus, Frontend &frontend, QObject *par
     connect(&startTimer_, &QTimer::timeout, this, &CommandSequencer::sendPendingStart);
 }
 
-CommandSequencer::~CommandSequencer() { shutdown(); }
+CommandSequencer::~CommandSequencer() {
+    shutdown();
+}
 
 bool CommandSequencer::Start(std::shared_ptr<Conversation> conversation,
                              Sequencer::Completion completion) {
@@ -124,9 +126,9 @@ void CommandSequencer::linkLost() {
     const QString when = sequencer_.reportsSent() == 0
                              ? QStringLiteral("before its start report")
                              : QStringLiteral("after ") + sequencer_.stepText();
-    sequencer_.fail(ConversationFailure::LinkLost,
-                    QStringLiteral("%1: the module was disconnected %2")
-                        .arg(conversation->name(), when));
+    sequencer_.fail(
+        ConversationFailure::LinkLost,
+        QStringLiteral("%1: the module was disconnected %2").arg(conversation->name(), when));
     if (!running())
         emit settled();
 }

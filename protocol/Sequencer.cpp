@@ -1,4 +1,4 @@
-#include "device/Sequencer.h"
+#include "protocol/Sequencer.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "device/BlockingDriver.h"
+#include "protocol/BlockingDriver.h"
 
-#include "device/ConnectAndCheck.h"
+#include "protocol/ConnectAndCheck.h"
 
 #include <algorithm>
 #include <optional>
@@ -11,38 +11,6 @@ namespace {
 // is silent.
 constexpr std::chrono::milliseconds kReadSlice{100};
 } // namespace
-
-void BlockingLink::ConnectDevice(std::string_view matchText) {
-    shutdown();
-    lastOpenFailure_ = {};
-    OpenedModule module = OpenFirstMatching(bus_, matchText);
-    if (!module.opened()) {
-        lastOpenFailure_ = module.failure;
-        return;
-    }
-    path_ = module.path;
-    writer_ = std::move(module.writer);
-    reader_ = std::move(module.reader);
-}
-
-void BlockingLink::shutdown() {
-    reader_.reset();
-    writer_.reset();
-}
-
-void BlockingLink::write(const HidReport &report) {
-    if (writer_)
-        writer_->write(report);
-}
-
-int BlockingLink::read(HidReport &buffer, int timeoutMs) {
-    if (!reader_)
-        return -1;
-    const int count = reader_->read(buffer, timeoutMs);
-    if (count < 0)
-        shutdown(); // the module is gone: the next conversation searches again
-    return count;
-}
 
 BlockingDriver::BlockingDriver(HidBus &bus, Frontend &frontend,
                                std::chrono::milliseconds replyTimeout)
@@ -95,9 +63,9 @@ ConversationOutcome BlockingDriver::run(std::shared_ptr<Conversation> conversati
             if (stop_ && stop_->load() != 0) {
                 // The reply is in: nothing of the module's is left waiting.
                 const QString where = sequencer_.stepText();
-                sequencer_.fail(ConversationFailure::Stopped,
-                                QStringLiteral("%1: stopped after %2 and its reply")
-                                    .arg(name, where));
+                sequencer_.fail(
+                    ConversationFailure::Stopped,
+                    QStringLiteral("%1: stopped after %2 and its reply").arg(name, where));
                 break;
             }
             after = sequencer_.reply(buffer, count);

@@ -1,4 +1,4 @@
-#include "device/Conversation.h"
+#include "protocol/Conversation.h"
 
 namespace talvorn {
 
@@ -29,9 +29,8 @@ QString FailureMessage(ConversationFailure failure) {
                               "command again.");
     case ConversationFailure::Stopped:
         return QStringLiteral("Stopped before the conversation with TALVORN was over");
-    case ConversationFailure::NoClock:
-    case ConversationFailure::ClockOutOfRange:
-        break; // the clock conversation words its own
+    case ConversationFailure::Refused:
+        break; // the conversation words its own
     }
     return {};
 }

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "device/CommsStates.h"
-#include "device/Frontend.h"
 #include "device/HidReport.h"
-#include "device/IdentityCheck.h"
+#include "protocol/Frontend.h"
+#include "protocol/IdentityCheck.h"
 
 #include <QString>
 
@@ -14,16 +13,19 @@ namespace talvorn {
 
 // Why a conversation ended without its result.
 enum class ConversationFailure {
-    NotFound,        // no module to talk to; nothing sent
-    ProgramMode,     // the module is being programmed; nothing sent
-    InUse,           // another program is talking to the module; nothing sent
-    NotWebServer,    // the identity reply names another application
-    NoClock,         // the module's appware has no clock
-    ClockOutOfRange, // the clock to set has a year the module cannot hold
-    NoReply,         // a report went unanswered for the reply time-out
-    LinkLost,        // the module went away mid-conversation
-    Stopped,         // the user stopped it between two exchanges
+    NotFound,     // no module to talk to; nothing sent
+    ProgramMode,  // the module is being programmed; nothing sent
+    InUse,        // another program is talking to the module; nothing sent
+    NotWebServer, // the identity reply names another application
+    Refused,      // the conversation or the module would not do it; its message says why
+    NoReply,      // a report went unanswered for the reply time-out
+    LinkLost,     // the module went away mid-conversation
+    Stopped,      // the user stopped it between two exchanges
 };
+
+// The sequencer's state numbers (CommsState): each conversation declares its own beside
+// it, from its first state, in which the reply to the start report is handled.
+inline constexpr std::uint32_t kIdle = 0;
 
 // How a conversation ended, as a value for the front end that started it.
 struct ConversationOutcome {
@@ -100,6 +102,7 @@ class Conversation {
 };
 
 // The start report alone: its reply says which module is there. Done once it came.
+inline constexpr std::uint32_t kIdentifyOnly = 1;
 class IdentityConversation final : public Conversation {
   public:
     IdentityConversation() : Conversation(kIdentifyOnly, IdentityLog::None) {}

@@ -1,13 +1,16 @@
 #pragma once
 
-#include "device/Frontend.h"
 #include "device/HidReport.h"
+#include "protocol/Frontend.h"
 
 #include <QString>
 
 #include <cstdint>
 
 namespace talvorn {
+
+// The start report's letter, the first report of every conversation.
+inline constexpr std::uint8_t kStart = 'S';
 
 enum class IdentityLog { Add, ClearThenAdd, None };
 

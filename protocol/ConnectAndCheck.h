@@ -1,8 +1,8 @@
 #pragma once
 
-#include "device/Conversation.h"
 #include "device/ModuleConnection.h"
 #include "device/ModuleLock.h"
+#include "protocol/Conversation.h"
 
 #include <optional>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "device/Conversation.h"
 #include "device/HidReport.h"
 #include "device/ModuleLock.h"
+#include "protocol/Conversation.h"
 
 #include <QString>
 
@@ -24,8 +24,8 @@ class Sequencer {
     using Writer = std::function<void(const HidReport &)>;
     // Runs once per conversation that ends (a resting clock may add its late result),
     // after the sequencer is idle. `conversation` lives until the call returns.
-    using Completion = std::function<void(Conversation &conversation,
-                                          const ConversationOutcome &outcome)>;
+    using Completion =
+        std::function<void(Conversation &conversation, const ConversationOutcome &outcome)>;
 
     Sequencer(Frontend &frontend, Writer writer);
 

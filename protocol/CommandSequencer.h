@@ -1,7 +1,7 @@
 #pragma once
 
 #include "device/DeviceLink.h"
-#include "device/Sequencer.h"
+#include "protocol/Sequencer.h"
 
 #include <QObject>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "device/IdentityCheck.h"
+#include "protocol/IdentityCheck.h"
 
 #include "base/AnsiText.h"
 
@@ -23,8 +23,7 @@ void LogIdentity(const IdentityReply &identity, IdentityLog log, Frontend &front
     if (log == IdentityLog::ClearThenAdd)
         frontend.clearLog();
     frontend.addLogLine(QStringLiteral("Appware Version:") + identity.appwareVersion);
-    frontend.addLogLine(QStringLiteral("Serial Number: ") +
-                        QString::number(identity.serialNumber));
+    frontend.addLogLine(QStringLiteral("Serial Number: ") + QString::number(identity.serialNumber));
 }
 
 } // namespace talvorn
