@@ -2,6 +2,8 @@
 
 #include "base/AnsiText.h"
 
+#include <algorithm>
+
 namespace talvorn {
 namespace {
 constexpr std::size_t kVersionOffset = 10;
@@ -15,6 +17,25 @@ IdentityReply parseIdentityReply(const HidReport &reply) {
     identity.appwareVersion =
         fromAnsiZ(reply.data() + kVersionOffset, reply.size() - kVersionOffset);
     return identity;
+}
+
+const ModuleSide &IdentityModuleSide() {
+    static const ModuleSide side{
+        {kStart}, [](const HidReport &, ModuleMemory &, const ModuleTraits &traits) {
+            HidReport reply{};
+            reply[1] = kStart;
+            reply[2] = 0;
+            reply[3] = 1;
+            reply[4] = traits.wrongIdentity ? 3 : 2;
+            for (int i = 0; i < 4; ++i)
+                reply[6 + std::size_t(i)] =
+                    static_cast<std::uint8_t>(traits.serialNumber >> (8 * i));
+            const std::string &version = traits.appwareVersion;
+            const std::size_t count = std::min(version.size(), reply.size() - kVersionOffset);
+            std::copy_n(version.begin(), count, reply.begin() + kVersionOffset);
+            return std::optional<HidReport>(reply);
+        }};
+    return side;
 }
 
 void LogIdentity(const IdentityReply &identity, IdentityLog log, Frontend &frontend) {

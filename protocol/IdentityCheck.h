@@ -2,6 +2,7 @@
 
 #include "device/HidReport.h"
 #include "protocol/Frontend.h"
+#include "protocol/ModuleSide.h"
 
 #include <QString>
 
@@ -24,5 +25,8 @@ IdentityReply parseIdentityReply(const HidReport &reply);
 
 // The two identity lines of a module that passed the check, as `log` says.
 void LogIdentity(const IdentityReply &identity, IdentityLog log, Frontend &frontend);
+
+// The module's side of the start report: the identity reply of the module `traits` describe.
+const ModuleSide &IdentityModuleSide();
 
 } // namespace talvorn

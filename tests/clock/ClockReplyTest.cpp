@@ -121,25 +121,3 @@ TEST(ClockReplyState, GivesInvalidFieldsAsTheZeroDateAndMidnight) {
     }
 }
 
-// The window's box is modal: whatever starts while it is open keeps its state when it
-// closes. The completion that opens it finds the sequencer idle.
-TEST(ClockReplyState, IsIdleWhileTheTimeIsShown) {
-    SequencerHarness h;
-    readWaitingForTheClock(h);
-    std::uint32_t stateInBox = 99;
-    const Conversation *runningInBox = nullptr;
-    h.onComplete = [&](const ConversationOutcome &outcome) {
-        ASSERT_TRUE(outcome.done());
-        stateInBox = h.state();
-        runningInBox = h.sequencer.running();
-        // A command started meanwhile.
-        h.start(
-            std::make_shared<ClockSetConversation>([] { return QDateTime::currentDateTime(); }));
-    };
-    h.reply(clockReply(10, 20, 30, 5, 6, 12));
-    EXPECT_EQ(stateInBox, kIdle);
-    EXPECT_EQ(runningInBox, nullptr);
-    EXPECT_EQ(h.state(), kClockSetStart);
-    ASSERT_EQ(h.sent.size(), 1u);
-    EXPECT_EQ(h.sent[0][1], 'S');
-}

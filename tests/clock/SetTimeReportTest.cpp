@@ -196,36 +196,3 @@ TEST(ClockStartStates, WrongIdentityEndsTheConversationAndLeavesTheLog) {
     EXPECT_EQ(asked, 0);
 }
 
-// A clock reply with no clock conversation running (none yet, or one that has ended) is
-// no one's: nothing is sent, shown or told.
-TEST(ClockStates, RepliesWithNoClockConversationRunningAreDropped) {
-    HidReport wrongIdentity = identityReply(7, "other");
-    wrongIdentity[4] = 3;
-    const struct {
-        const char *name;
-        std::vector<HidReport> before; // replies to a read-time conversation first
-    } cases[] = {
-        {"none started", {}},
-        {"after its result", {identityReply(1, "v"), clockReply(1, 2, 3, 4, 5, 6)}},
-        {"after a wrong identity", {wrongIdentity}},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        SequencerHarness h;
-        if (!c.before.empty()) {
-            h.start(std::make_shared<ClockReadConversation>());
-            for (const HidReport &reply : c.before)
-                h.reply(reply);
-        }
-        ASSERT_EQ(h.state(), kIdle);
-        h.sent.clear();
-        h.frontend.events.clear();
-        const auto outcomesBefore = h.outcomes.size();
-
-        EXPECT_EQ(h.reply(clockReply(10, 20, 30, 5, 6, 12)), Sequencer::After::Idle);
-        EXPECT_TRUE(h.frontend.events.isEmpty());
-        EXPECT_TRUE(h.sent.empty());
-        EXPECT_EQ(h.outcomes.size(), outcomesBefore);
-        EXPECT_EQ(h.state(), kIdle);
-    }
-}

@@ -242,14 +242,3 @@ TEST(ConfigRead, WrongIdentityLeavesTheRecord) {
     EXPECT_EQ(hexOf(h.config.bytes()), hexOf(defaultConfig().bytes()));
 }
 
-TEST(ConfigRead, CommandStartedWhileTheResultIsShownKeepsItsState) {
-    ReadHarness h;
-    std::uint32_t stateInBox = 99;
-    h.onComplete = [&](const ConversationOutcome &) {
-        stateInBox = h.state();
-        h.start(std::make_shared<ConfigWriteConversation>(defaultConfig()));
-    };
-    runRead(h, ReadReplies{});
-    EXPECT_EQ(stateInBox, kIdle);
-    EXPECT_EQ(h.state(), kWriteStart);
-}

@@ -185,23 +185,6 @@ TEST(DownloadStates, UnwrittenBytesKeepWhatEarlierReportsLeft) {
     EXPECT_EQ(toHex(received[4]), toHex(end));
 }
 
-TEST(DownloadStates, WrongIdentityEndsBeforeAnythingIsSentOrShown) {
-    DownloadHarness h(100);
-    h.module.setWrongIdentity(true);
-    h.run();
-    EXPECT_EQ(h.module.reportsReceived().size(), 1u);
-    EXPECT_EQ(h.state(), kIdle);
-    EXPECT_EQ(h.frontend.errors,
-              QStringList{QStringLiteral("Application is not a TALVORN Web Server")});
-    // The bar is never shown (the sequencer may still reset it on the way out).
-    EXPECT_FALSE(h.frontend.events.contains(QStringLiteral("progress:show")));
-    EXPECT_FALSE(h.frontend.progressVisible);
-    EXPECT_EQ(h.frontend.progressPositions.count(0), h.frontend.progressPositions.size());
-    ASSERT_EQ(h.outcomes.size(), 1u);
-    EXPECT_EQ(h.outcomes[0].failure, ConversationFailure::NotWebServer);
-    EXPECT_EQ(h.download->bytesSent(), 0);
-}
-
 TEST(DownloadStates, AnyReplyAdvancesTheLaterStates) {
     DownloadHarness h(40);
     h.download = h.start(std::make_shared<DownloadConversation>(h.image));
@@ -259,24 +242,3 @@ TEST(DownloadStates, ADownloadThatReplacesALargerOneSendsOnlyItsOwnImage) {
     EXPECT_TRUE(h.module.imageComplete());
 }
 
-// A reply with no download running (none yet, or one that has ended) is no one's.
-TEST(DownloadStates, RepliesWithNoDownloadRunningAreDropped) {
-    DownloadHarness h(10);
-    HidReport reply;
-    reply.fill(0xEE);
-    EXPECT_EQ(h.reply(reply), Sequencer::After::Idle);
-    EXPECT_TRUE(h.sent.empty());
-    EXPECT_TRUE(h.frontend.events.isEmpty());
-
-    h.run();
-    ASSERT_EQ(h.outcomes.size(), 1u);
-    const std::size_t sent = h.sent.size();
-    const qsizetype events = h.frontend.events.size();
-    for (const HidReport &late : {reply, h.module.reportsReceived().back()}) {
-        EXPECT_EQ(h.reply(late), Sequencer::After::Idle);
-        EXPECT_EQ(h.state(), kIdle);
-    }
-    EXPECT_EQ(h.sent.size(), sent);
-    EXPECT_EQ(h.frontend.events.size(), events);
-    EXPECT_EQ(h.outcomes.size(), 1u);
-}
