@@ -106,7 +106,7 @@ private:
     void hideProgress() override;
     void repaintProgress();
     int progressFrameInterval() const;
-    void startClock(std::shared_ptr<ClockConversation> conversation);
+    void startClock(std::unique_ptr<ClockConversation> conversation);
 
     std::unique_ptr<Ui::MainForm> ui_;
     Platform platform_;

@@ -48,7 +48,7 @@ void BM_ExchangeThroughReaderThread(benchmark::State &state) {
     bool failed = false;
     std::function<void()> startNext = [&] {
         sequencer.Start<IdentityConversation>(
-            std::make_shared<IdentityConversation>(),
+            std::make_unique<IdentityConversation>(),
             [&](IdentityConversation &, const ConversationOutcome &outcome) {
                 if (!outcome.done())
                     failed = true;

@@ -234,8 +234,8 @@ QString CliRun::whatAStopLeaves() const {
 int CliRun::readConfig(ModuleSession &session, ServerConfig &record, const QString &device,
                        std::optional<IdentityReply> *identity,
                        ConfigReadConversation::MacAddress *mac) {
-    const auto read = std::make_shared<ConfigReadConversation>(record);
-    if (const int exit = outcome(session.run(read), device))
+    const auto [ended, read] = session.run(std::make_unique<ConfigReadConversation>(record));
+    if (const int exit = outcome(ended, device))
         return exit;
     record = read->record();
     if (identity)
@@ -728,8 +728,8 @@ int CliRun::prepareRecord(ModuleSession &session, const RecordSource &source, Pr
         if (const int exit = readConfig(session, prepared.module, device, &identity))
             return exit;
     } else if (needsIdentity(source)) {
-        const auto identify = std::make_shared<IdentityConversation>();
-        if (const int exit = outcome(session.run(identify), device))
+        const auto [ended, identify] = session.run(std::make_unique<IdentityConversation>());
+        if (const int exit = outcome(ended, device))
             return exit;
         identity = identify->identity();
     }
@@ -770,8 +770,8 @@ int CliRun::write() {
     if (const int exit = openForWrite(session, device, prepared))
         return exit;
     const ServerConfig &record = prepared.record;
-    const auto write = std::make_shared<ConfigWriteConversation>(record);
-    if (const int exit = outcome(session->run(write), device))
+    const auto [ended, write] = session->run(std::make_unique<ConfigWriteConversation>(record));
+    if (const int exit = outcome(ended, device))
         return exit;
     const std::uint32_t serial = write->identity().value_or(IdentityReply{}).serialNumber;
     std::vector<JsonMember> members{
@@ -855,16 +855,17 @@ int CliRun::time() {
         return pick.exit;
     const QString device = QString::fromStdString(pick.path);
     const auto session = sessionWith(pick.path);
-    std::shared_ptr<ClockConversation> clock;
+    std::unique_ptr<ClockConversation> start;
     if (options_.command == Command::TimeSet) {
         std::function<QDateTime()> chosen = env_.now;
         if (options_.at)
             chosen = [at = *options_.at] { return at; };
-        clock = std::make_shared<ClockSetConversation>(std::move(chosen));
+        start = std::make_unique<ClockSetConversation>(std::move(chosen));
     } else {
-        clock = std::make_shared<ClockReadConversation>();
+        start = std::make_unique<ClockReadConversation>();
     }
-    if (const int exit = outcome(session->run(clock), device))
+    const auto [ended, clock] = session->run(std::move(start));
+    if (const int exit = outcome(ended, device))
         return exit;
     if (!clock->moduleTime()) {
         error(device, QStringLiteral("no clock in the module's reply"));
@@ -903,14 +904,13 @@ int CliRun::download() {
     const QString device = QString::fromStdString(pick.path);
     const auto session = sessionWith(pick.path);
     const std::int32_t size = image.size();
-    const auto download = std::make_shared<DownloadConversation>(std::move(image));
 
     std::optional<ProgressBar> bar;
     if (env_.errIsTerminal && !options_.quiet) {
         bar.emplace(env_.err);
         frontend_.setProgressBar(&*bar);
     }
-    const ConversationOutcome result = session->run(download);
+    const auto [result, download] = session->run(std::make_unique<DownloadConversation>(std::move(image)));
     if (bar)
         bar->finish(download->bytesSent());
     frontend_.setProgressBar(nullptr);

@@ -43,8 +43,7 @@ void IdentifyModule(HidBus &bus, ModuleEntry &entry, std::chrono::milliseconds r
     // Nothing is shown while asking: the entry says what came of it.
     TerminalFrontend quiet([](const QString &) {});
     ModuleSession session(bus, entry.path, quiet, replyTimeout);
-    const auto identify = std::make_shared<IdentityConversation>();
-    const ConversationOutcome outcome = session.run(identify);
+    const auto [outcome, identify] = session.run(std::make_unique<IdentityConversation>());
     if (const std::optional<IdentityReply> &identity = identify->identity()) {
         entry.identified = true;
         entry.webServer = identity->isWebServer;

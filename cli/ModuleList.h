@@ -22,7 +22,7 @@ class ModuleSession {
                   std::chrono::milliseconds replyTimeout)
         : bus_(bus, path), driver_(bus_, frontend, replyTimeout) {}
 
-    ConversationOutcome run(std::shared_ptr<Conversation> conversation) {
+    template <class C> BlockingDriver::Ran<C> run(std::unique_ptr<C> conversation) {
         return driver_.run(std::move(conversation));
     }
     BlockingDriver &driver() { return driver_; }

@@ -18,68 +18,59 @@ BlockingDriver::BlockingDriver(HidBus &bus, Frontend &frontend,
       sequencer_(frontend, [this](const HidReport &report) { link_.write(report); }),
       replyTimeout_(replyTimeout) {}
 
-ConversationOutcome BlockingDriver::run(std::shared_ptr<Conversation> conversation) {
-    Frontend &frontend = sequencer_.frontend();
+BlockingDriver::Ran<Conversation> BlockingDriver::run(std::unique_ptr<Conversation> conversation) {
     reportsSent_ = 0;
+    Ran<Conversation> ran;
+    Sequencer::Completion completion = [&ran](std::unique_ptr<Conversation> ended,
+                                              const ConversationOutcome &outcome) {
+        ran = {outcome, std::move(ended)};
+    };
+    std::optional<ConversationOutcome> refusal;
     if (stop_ && stop_->load() != 0)
-        return {ConversationFailure::Stopped, FailureMessage(ConversationFailure::Stopped),
-                conversation->name() + QStringLiteral(": stopped before its start report")};
-    if (std::optional<ConversationOutcome> refusal = ConnectAndCheck(link_, frontend))
-        return *refusal;
-    LockedModule locked = LockModule(bus_, link_.path(), {}, frontend);
-    if (locked.refusal)
-        return *locked.refusal;
+        refusal = ConversationOutcome{
+            ConversationFailure::Stopped, FailureMessage(ConversationFailure::Stopped),
+            conversation->name() + QStringLiteral(": stopped before its start report")};
+    if (!refusal)
+        refusal = ConnectAndCheck(link_);
+    LockedModule locked;
+    if (!refusal) {
+        locked = LockModule(bus_, link_.path(), {});
+        refusal = std::move(locked.refusal);
+    }
+    if (refusal) {
+        sequencer_.refuse(std::move(conversation), std::move(completion), *refusal);
+        return ran;
+    }
 
-    std::optional<ConversationOutcome> ended;
-    const QString name = conversation->name();
-    sequencer_.begin(
-        std::move(conversation),
-        [&ended](Conversation &, const ConversationOutcome &outcome) { ended = outcome; },
-        std::move(locked.lock));
-
+    sequencer_.begin(std::move(conversation), std::move(completion), std::move(locked.lock));
     using Clock = std::chrono::steady_clock;
     HidReport buffer{};
-    while (!ended && sequencer_.running()) {
+    while (sequencer_.running()) {
         const Clock::time_point deadline = Clock::now() + replyTimeout_;
-        Sequencer::After after = Sequencer::After::ReplyDue;
-        while (!ended) {
+        for (;;) {
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
             if (left.count() <= 0) {
-                sequencer_.fail(ConversationFailure::NoReply,
-                                QStringLiteral("%1: no reply to %2 within %3 s")
-                                    .arg(name, sequencer_.stepText())
-                                    .arg(replyTimeout_.count() / 1000.0));
+                sequencer_.timedOut(replyTimeout_);
                 break;
             }
             const int count = link_.read(buffer, int(std::min(left, kReadSlice).count()));
             if (count < 0) {
-                sequencer_.fail(ConversationFailure::LinkLost,
-                                QStringLiteral("%1: the module was disconnected after %2")
-                                    .arg(name, sequencer_.stepText()));
+                sequencer_.linkLost();
                 break;
             }
             if (count == 0)
                 continue;
             if (stop_ && stop_->load() != 0) {
-                // The reply is in: nothing of the module's is left waiting.
-                const QString where = sequencer_.stepText();
-                sequencer_.fail(
-                    ConversationFailure::Stopped,
-                    QStringLiteral("%1: stopped after %2 and its reply").arg(name, where));
+                sequencer_.stopped();
                 break;
             }
-            after = sequencer_.reply(buffer, count);
+            sequencer_.reply(buffer, count);
             break;
         }
-        if (!ended && after == Sequencer::After::Idle)
-            break; // at rest without a result
     }
     reportsSent_ = sequencer_.reportsSent();
-    if (!ended) {
-        sequencer_.abandon();
-        return {};
-    }
-    return *ended;
+    sequencer_.endResting();
+    return ran;
 }
 
 } // namespace talvorn

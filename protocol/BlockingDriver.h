@@ -20,10 +20,21 @@ class BlockingDriver {
     // A non-zero value asks the running conversation to stop after its current exchange.
     void setStopRequest(const std::atomic<int> *stop) { stop_ = stop; }
 
+    // A conversation run to its end: how it ended and the conversation, its result in it.
+    template <class C> struct Ran {
+        ConversationOutcome outcome;
+        std::unique_ptr<C> conversation;
+    };
+
     // Connects when needed, takes the module's lock, runs `conversation` to its end and
-    // says how it ended. A conversation that comes to rest without a result (a reply
-    // the clock does not know) counts as done: its result is empty.
-    ConversationOutcome run(std::shared_ptr<Conversation> conversation);
+    // hands it back with how it ended. A conversation that comes to rest is ended by the
+    // sequencer there: nothing else of the module's can come while no report is out.
+    Ran<Conversation> run(std::unique_ptr<Conversation> conversation);
+    template <class C> Ran<C> run(std::unique_ptr<C> conversation) {
+        Ran<Conversation> ran = run(std::unique_ptr<Conversation>(std::move(conversation)));
+        return {std::move(ran.outcome),
+                std::unique_ptr<C>(static_cast<C *>(ran.conversation.release()))};
+    }
 
     // Reports sent in the last conversation, its start report first, and the last one's
     // letter: "report 5 (d)".

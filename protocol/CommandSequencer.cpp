@@ -22,20 +22,18 @@ CommandSequencer::~CommandSequencer() {
     shutdown();
 }
 
-bool CommandSequencer::Start(std::shared_ptr<Conversation> conversation,
+bool CommandSequencer::Start(std::unique_ptr<Conversation> conversation,
                              Sequencer::Completion completion) {
-    Frontend &frontend = sequencer_.frontend();
     const bool wasConnected = link_.connected();
     // A refused command leaves a running conversation alone.
-    std::optional<ConversationOutcome> refusal = ConnectAndCheck(link_, frontend);
+    std::optional<ConversationOutcome> refusal = ConnectAndCheck(link_);
     LockedModule locked;
     if (!refusal) {
-        locked = LockModule(bus_, link_.path(), sequencer_.takeLock(), frontend);
+        locked = LockModule(bus_, link_.path(), sequencer_.takeLock());
         refusal = std::move(locked.refusal);
     }
     if (refusal) {
-        if (completion)
-            completion(*conversation, *refusal);
+        sequencer_.refuse(std::move(conversation), std::move(completion), *refusal);
         if (!running())
             emit settled();
         return false;
@@ -60,10 +58,6 @@ void CommandSequencer::Abandon() {
     replyTimer_.stop();
     startPending_ = false;
     sequencer_.abandon();
-}
-
-bool CommandSequencer::running() const {
-    return startPending_ || (replyDue_ && sequencer_.running());
 }
 
 void CommandSequencer::shutdown() {
@@ -101,14 +95,10 @@ void CommandSequencer::reportReceived(const HidReport &report, int count) {
 }
 
 void CommandSequencer::replyTimedOut() {
-    const Conversation *conversation = sequencer_.running();
-    if (!conversation || !replyDue_)
+    if (!replyDue_ || !sequencer_.running())
         return;
     replyDue_ = false;
-    sequencer_.fail(ConversationFailure::NoReply,
-                    QStringLiteral("%1: no reply to %2 within %3 s")
-                        .arg(conversation->name(), sequencer_.stepText())
-                        .arg(replyTimeout_.count() / 1000.0));
+    sequencer_.timedOut(replyTimeout_);
     if (!running())
         emit settled();
 }
@@ -120,15 +110,7 @@ void CommandSequencer::linkLost() {
         return;
     startTimer_.stop();
     startPending_ = false;
-    const Conversation *conversation = sequencer_.running();
-    if (!conversation)
-        return;
-    const QString when = sequencer_.reportsSent() == 0
-                             ? QStringLiteral("before its start report")
-                             : QStringLiteral("after ") + sequencer_.stepText();
-    sequencer_.fail(
-        ConversationFailure::LinkLost,
-        QStringLiteral("%1: the module was disconnected %2").arg(conversation->name(), when));
+    sequencer_.linkLost();
     if (!running())
         emit settled();
 }

@@ -30,21 +30,22 @@ class CommandSequencer final : public QObject {
     CommandSequencer(HidBus &bus, Frontend &frontend, QObject *parent = nullptr);
     ~CommandSequencer() override;
 
-    // A command's opening: connects and checks, takes the module's lock (false after an
-    // error box, nothing sent, a running conversation left alone), abandons the running
-    // conversation, then sends the start report, now or once the abandoned
-    // conversation's reply is out of the way. `completion` gets the outcome.
-    bool Start(std::shared_ptr<Conversation> conversation, Sequencer::Completion completion);
+    // A command's opening: connects and checks, takes the module's lock (false after a
+    // refusal, which the sequencer ends and shows, nothing sent, a running conversation
+    // left alone), abandons the running conversation, then sends the start report, now or
+    // once the abandoned conversation's reply is out of the way. `completion` gets the
+    // conversation back with its outcome, once.
+    bool Start(std::unique_ptr<Conversation> conversation, Sequencer::Completion completion);
 
     // The same with the conversation's own type in the completion.
     template <class C>
-    bool Start(std::shared_ptr<C> conversation,
+    bool Start(std::unique_ptr<C> conversation,
                std::function<void(C &, const ConversationOutcome &)> completion) {
-        return Start(std::shared_ptr<Conversation>(std::move(conversation)),
-                     [completion = std::move(completion)](Conversation &c,
+        return Start(std::unique_ptr<Conversation>(std::move(conversation)),
+                     [completion = std::move(completion)](std::unique_ptr<Conversation> c,
                                                           const ConversationOutcome &outcome) {
                          if (completion)
-                             completion(static_cast<C &>(c), outcome);
+                             completion(static_cast<C &>(*c), outcome);
                      });
     }
 
@@ -52,8 +53,9 @@ class CommandSequencer final : public QObject {
     // it comes.
     void Abandon();
 
-    // True while a conversation waits for a reply or for its start report to go out.
-    bool running() const;
+    // True while a conversation waits for a reply or for its start report to go out (the
+    // sequencer's running(), seen from the link).
+    bool running() const { return sequencer_.running(); }
     std::uint32_t commsState() const { return sequencer_.commsState(); }
 
     void setReplyTimeout(std::chrono::milliseconds timeout) { replyTimeout_ = timeout; }

@@ -3,17 +3,13 @@
 namespace talvorn {
 namespace {
 
-ConversationOutcome refuse(Frontend &frontend, ConversationFailure failure, QString detail = {}) {
-    ConversationOutcome outcome{failure, FailureMessage(failure), std::move(detail)};
-    if (!outcome.detail.isEmpty())
-        frontend.addLogLine(outcome.detail);
-    frontend.showError(outcome.message);
-    return outcome;
+ConversationOutcome refuse(ConversationFailure failure, QString detail = {}) {
+    return {failure, FailureMessage(failure), std::move(detail)};
 }
 
 } // namespace
 
-std::optional<ConversationOutcome> ConnectAndCheck(ModuleConnection &link, Frontend &frontend) {
+std::optional<ConversationOutcome> ConnectAndCheck(ModuleConnection &link) {
     OpenFailure openFailure;
     auto attempt = [&](std::string_view matchText) {
         link.ConnectDevice(matchText);
@@ -28,7 +24,7 @@ std::optional<ConversationOutcome> ConnectAndCheck(ModuleConnection &link, Front
         if (link.connected()) {
             // Closed before the box: no report may reach a module that is being programmed.
             link.shutdown();
-            return refuse(frontend, ConversationFailure::ProgramMode);
+            return refuse(ConversationFailure::ProgramMode);
         }
     }
     if (!link.connected()) {
@@ -43,13 +39,13 @@ std::optional<ConversationOutcome> ConnectAndCheck(ModuleConnection &link, Front
                              .arg(QString::fromStdString(openFailure.path),
                                   QString::fromStdString(openFailure.reason));
             }
-            return refuse(frontend, ConversationFailure::NotFound, detail);
+            return refuse(ConversationFailure::NotFound, detail);
         }
     }
     return std::nullopt;
 }
 
-LockedModule LockModule(HidBus &bus, const std::string &path, ModuleLock ours, Frontend &frontend) {
+LockedModule LockModule(HidBus &bus, const std::string &path, ModuleLock ours) {
     if (ours.held() && ours.path() == path)
         return {std::move(ours), std::nullopt};
     ours = {}; // a node this program no longer talks to
@@ -57,7 +53,7 @@ LockedModule LockModule(HidBus &bus, const std::string &path, ModuleLock ours, F
     if (!attempt.inUse)
         return {std::move(attempt.lock), std::nullopt};
     return {{},
-            refuse(frontend, ConversationFailure::InUse,
+            refuse(ConversationFailure::InUse,
                    QStringLiteral("Another program is talking to the module at %1; nothing was "
                                   "sent.")
                        .arg(QString::fromStdString(path)))};

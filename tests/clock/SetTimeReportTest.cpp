@@ -106,7 +106,7 @@ TEST(ClockSetState, ClearsTheLogAddsIdentityAndSendsTheSetTimeReport) {
     h.frontend.log << QStringLiteral("an earlier line");
     h.transmitReport().fill(0x3C); // left by an earlier conversation
     int asked = 0;
-    h.start(std::make_shared<ClockSetConversation>([&] {
+    h.start(std::make_unique<ClockSetConversation>([&] {
         ++asked;
         return at(2012, 12, 31, 23, 59, 59, 999);
     }));
@@ -132,7 +132,7 @@ TEST(ClockSetState, ClearsTheLogAddsIdentityAndSendsTheSetTimeReport) {
 // on since: nothing is sent and the conversation ends with the reason.
 TEST(ClockSetState, AYearTheModuleCannotHoldIsNotSent) {
     SequencerHarness h;
-    h.start(std::make_shared<ClockSetConversation>([] { return at(2256, 1, 1, 0, 0, 0); }));
+    h.start(std::make_unique<ClockSetConversation>([] { return at(2256, 1, 1, 0, 0, 0); }));
     h.reply(identityReply(1, "v"));
 
     ASSERT_EQ(h.sent.size(), 1u) << "the start report only";
@@ -149,7 +149,7 @@ TEST(ClockReadState, LeavesTheLogAndSendsTheReadTimeReport) {
     SequencerHarness h;
     h.frontend.log << QStringLiteral("kept");
     h.transmitReport().fill(0x11);
-    h.start(std::make_shared<ClockReadConversation>());
+    h.start(std::make_unique<ClockReadConversation>());
     h.frontend.events.clear();
     h.reply(identityReply(1, "v"));
 
@@ -167,14 +167,14 @@ TEST(ClockReadState, LeavesTheLogAndSendsTheReadTimeReport) {
 
 TEST(ClockStartStates, WrongIdentityEndsTheConversationAndLeavesTheLog) {
     int asked = 0;
-    const std::function<std::shared_ptr<Conversation>()> starts[] = {
+    const std::function<std::unique_ptr<Conversation>()> starts[] = {
         [&] {
-            return std::make_shared<ClockSetConversation>([&] {
+            return std::make_unique<ClockSetConversation>([&] {
                 ++asked;
                 return QDateTime::currentDateTime();
             });
         },
-        [] { return std::make_shared<ClockReadConversation>(); },
+        [] { return std::make_unique<ClockReadConversation>(); },
     };
     for (const auto &make : starts) {
         SequencerHarness h;

@@ -22,7 +22,7 @@ HidReport emptyReply(std::uint32_t) {
 // until the sequencer is idle (or stops after `lastState`).
 void runWrite(SequencerHarness &h, const ServerConfig &config, const ReplyFor &replyFor = emptyReply,
               std::uint32_t lastState = kWriteDone) {
-    h.start(std::make_shared<ConfigWriteConversation>(config));
+    h.start(std::make_unique<ConfigWriteConversation>(config));
     h.reply(identityReply());
     while (h.state() >= kWriteBlock0First && h.state() <= lastState)
         h.reply(replyFor(h.state()));

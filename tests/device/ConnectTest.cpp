@@ -22,8 +22,8 @@ struct LinkHarness {
     DeviceLink &link = sequencer.link();
 
     bool start(std::uint32_t state = kProbeState) {
-        return sequencer.Start(std::make_shared<ProbeConversation>(state),
-                               [this](Conversation &, const ConversationOutcome &) {});
+        return sequencer.Start(std::make_unique<ProbeConversation>(state),
+                               [](std::unique_ptr<Conversation>, const ConversationOutcome &) {});
     }
     std::uint32_t state() const { return sequencer.commsState(); }
 };

@@ -81,7 +81,7 @@ TEST(IdentityCheck, LogLinesAndRefusals) {
     };
     for (const Case &c : cases) {
         SequencerHarness h;
-        const auto probe = h.start(std::make_shared<ProbeConversation>(kProbeState, c.log));
+        const auto probe = h.start(std::make_unique<ProbeConversation>(kProbeState, c.log));
         h.frontend.events.clear();
         h.reply(c.reply);
         EXPECT_EQ(probe->replies == 1, c.passes) << c.name;

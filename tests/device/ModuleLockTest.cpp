@@ -62,8 +62,9 @@ TEST(ModuleLock, ACommandOnAModuleInUseIsRefusedWithNothingSent) {
     CommandSequencer sequencer(bus, frontend);
     std::optional<ConversationOutcome> outcome;
     const auto start = [&] {
-        return sequencer.Start(std::make_shared<ProbeConversation>(kProbeState),
-                               [&](Conversation &, const ConversationOutcome &o) { outcome = o; });
+        return sequencer.Start(
+            std::make_unique<ProbeConversation>(kProbeState),
+            [&](std::unique_ptr<Conversation>, const ConversationOutcome &o) { outcome = o; });
     };
 
     ModuleLock::Attempt other = ModuleLock::acquire(n.node); // another program's

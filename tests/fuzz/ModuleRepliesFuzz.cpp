@@ -88,20 +88,21 @@ void run(const ConversationKind &kind, const ConversationInputs &inputs,
     CheckingFrontend frontend;
     std::vector<HidReport> sent;
     Sequencer sequencer(frontend, [&sent](const HidReport &report) { sent.push_back(report); });
-    std::shared_ptr<Conversation> conversation(kind.make(inputs));
+    std::unique_ptr<Conversation> made = kind.make(inputs);
+    const Conversation *conversation = made.get();
     int completions = 0;
-    int refusals = 0;
     bool done = false;
     HidReport lastReply{};
-    sequencer.begin(conversation, [&](Conversation &ended, const ConversationOutcome &outcome) {
-        check(&ended == conversation.get());
+    sequencer.begin(std::move(made), [&](std::unique_ptr<Conversation> owned,
+                                         const ConversationOutcome &outcome) {
+        const Conversation &ended = *owned;
+        check(&ended == conversation);
         ++completions;
         check(!done); // nothing follows a result
         if (outcome.failure) {
             // The identity, or the conversation's own refusal in its own words.
             check(*outcome.failure == ConversationFailure::NotWebServer ||
                   *outcome.failure == ConversationFailure::Refused);
-            refusals += *outcome.failure == ConversationFailure::Refused;
             check(!outcome.message.isEmpty());
             return;
         }
@@ -120,7 +121,7 @@ void run(const ConversationKind &kind, const ConversationInputs &inputs,
         const std::size_t count = std::min(kReportSize, replies.size() - at);
         HidReport reply{};
         std::copy_n(replies.begin() + at, count, reply.begin());
-        const bool wasRunning = sequencer.running() != nullptr;
+        const bool wasRunning = sequencer.conversation() != nullptr;
         const std::size_t before = sent.size();
         // The receive report keeps the previous reply's bytes past a short read; a reply
         // with nothing running is dropped whole.
@@ -133,16 +134,15 @@ void run(const ConversationKind &kind, const ConversationInputs &inputs,
         check((after == Sequencer::After::ReplyDue) == (newReports == 1));
         check(wasRunning || (after == Sequencer::After::Idle && newReports == 0));
         check(std::equal(lastReply.begin(), lastReply.end(), sequencer.receiveReport().begin()));
-        if (!sequencer.running())
+        if (!sequencer.conversation())
             check(sequencer.commsState() == kIdle);
         else
             check(std::ranges::count(kind.states, sequencer.commsState()) == 1);
         check(sent.size() <= replyCount + 1);
     }
-    // A refusal while resting may still be followed by the late result.
-    check(completions <= 1 + refusals);
+    check(completions <= 1); // once per conversation, a late result after a refusal too
     check(completions <= int(replyCount));
-    if (!sequencer.running())
+    if (!sequencer.conversation())
         check(!frontend.progressVisible);
 }
 

@@ -28,8 +28,8 @@ ConversationInputs sampleInputs() {
     return inputs;
 }
 
-std::shared_ptr<Conversation> make(const ConversationKind &kind) {
-    return std::shared_ptr<Conversation>(kind.make(sampleInputs()));
+std::unique_ptr<Conversation> make(const ConversationKind &kind) {
+    return kind.make(sampleInputs());
 }
 
 // The sequencer wired to a simulated module: every report sent is answered by the module's
@@ -47,9 +47,7 @@ struct ModuleRun {
                 due.push_back(*reply);
         };
     }
-    std::shared_ptr<Conversation> start(const ConversationKind &kind) {
-        return h.start(make(kind));
-    }
+    Conversation *start(const ConversationKind &kind) { return h.start(make(kind)); }
     void answerAll() {
         while (!due.empty()) {
             statesSeen.push_back(h.state());
@@ -161,7 +159,7 @@ TEST_P(ConversationContract, ACommandStartedFromItsCompletionKeepsItsState) {
             return;
         EXPECT_TRUE(outcome.done());
         stateInBox = run.h.state();
-        runningInBox = run.h.sequencer.running() != nullptr;
+        runningInBox = run.h.sequencer.conversation() != nullptr;
         run.h.onSend = {}; // the new command's start report stays unanswered
         run.start(next);
     };

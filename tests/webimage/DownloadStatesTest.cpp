@@ -15,7 +15,7 @@ namespace {
 struct DownloadHarness : SequencerHarness {
     SimulatedModule module;
     WebImage image;
-    std::shared_ptr<DownloadConversation> download;
+    DownloadConversation *download = nullptr;
 
     explicit DownloadHarness(int size) {
         image.bytes = patternImage(size);
@@ -32,7 +32,7 @@ struct DownloadHarness : SequencerHarness {
 
     // From the start report until the module has nothing more to answer.
     void run() {
-        download = start(std::make_shared<DownloadConversation>(image));
+        download = start(std::make_unique<DownloadConversation>(image));
         answer();
     }
 
@@ -187,7 +187,7 @@ TEST(DownloadStates, UnwrittenBytesKeepWhatEarlierReportsLeft) {
 
 TEST(DownloadStates, AnyReplyAdvancesTheLaterStates) {
     DownloadHarness h(40);
-    h.download = h.start(std::make_shared<DownloadConversation>(h.image));
+    h.download = h.start(std::make_unique<DownloadConversation>(h.image));
     HidReport reply{};
     ASSERT_GT(h.module.read(h.module.generation(), reply, 0), 0);
     h.reply(reply); // the identity
@@ -211,7 +211,7 @@ TEST(DownloadStates, ADownloadThatReplacesALargerOneSendsOnlyItsOwnImage) {
     DownloadHarness h(100);
     WebImage larger;
     larger.bytes = patternImage(5000);
-    const auto abandoned = h.start(std::make_shared<DownloadConversation>(larger));
+    const auto abandoned = h.start(std::make_unique<DownloadConversation>(larger));
     HidReport reply{};
     for (int i = 0; i < 12; ++i) { // the answers to S, to the begin report, to ten chunks
         ASSERT_GT(h.module.read(h.module.generation(), reply, 0), 0);
@@ -232,7 +232,6 @@ TEST(DownloadStates, ADownloadThatReplacesALargerOneSendsOnlyItsOwnImage) {
     ASSERT_EQ(h.outcomes.size(), 1u) << "the abandoned download tells no one";
     EXPECT_TRUE(h.outcomes[0].done());
     EXPECT_EQ(h.download->bytesSent(), 100);
-    EXPECT_EQ(abandoned->bytesSent(), 11 * kImageChunkSize);
     EXPECT_EQ(
         std::vector<int>(h.frontend.progressPositions.begin(), h.frontend.progressPositions.end()),
         (std::vector<int>{0, 0, 32, 64, 96, 0}));
