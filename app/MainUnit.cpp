@@ -11,9 +11,9 @@
 #include "config/ConfigWrite.h"
 #include "persist/ParamFile.h"
 #include "ui_MainForm.h"
-#include "webimage/DirectoryListBox.h"
+#include "app/DirectoryListBox.h"
 #include "webimage/DownloadStates.h"
-#include "webimage/SelectDirectoryUnit.h"
+#include "app/SelectDirectoryUnit.h"
 #include "webimage/WebImageBuild.h"
 
 #include <QCloseEvent>

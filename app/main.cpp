@@ -5,7 +5,8 @@
 #include "app/QtDialogs.h"
 #include "config/PasswordTraceRedaction.h"
 #include "device/HidapiBus.h"
-#include "sim/BusStack.h"
+#include "device/BusStack.h"
+#include "sim/SimulatedStack.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -167,8 +168,7 @@ int run(QApplication &app) {
     HidapiBus hidapi;
     BusStackOptions busOptions;
     busOptions.system = &hidapi;
-    busOptions.simulate = simulated;
-    busOptions.simulateFaults = faults;
+    busOptions.simulated = MakeSimulatedSide({simulated, {}, faults});
     busOptions.traceFile = parser.value(trace);
     busOptions.redaction = std::make_unique<PasswordTraceRedaction>();
     BusStack buses(std::move(busOptions));

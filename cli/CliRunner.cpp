@@ -14,7 +14,7 @@
 #include "config/ConfigWrite.h"
 #include "config/PasswordTraceRedaction.h"
 #include "persist/SettingsFile.h"
-#include "sim/BusStack.h"
+#include "sim/SimulatedStack.h"
 #include "webimage/DownloadStates.h"
 
 #include <QDeadlineTimer>
@@ -155,9 +155,8 @@ class CliRun {
 int CliRun::setUpBus() {
     BusStackOptions busOptions;
     busOptions.system = env_.bus;
-    busOptions.simulate = options_.simulate;
-    busOptions.simulateStateFile = options_.simulateStateFile;
-    busOptions.simulateFaults = options_.simulateFaults;
+    busOptions.simulated = MakeSimulatedSide(
+        {options_.simulate, options_.simulateStateFile, options_.simulateFaults});
     busOptions.traceFile = options_.traceFile;
     busOptions.redaction = std::make_unique<PasswordTraceRedaction>();
     stack_ = std::make_unique<BusStack>(std::move(busOptions));

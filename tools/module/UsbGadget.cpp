@@ -1,4 +1,4 @@
-#include "sim/module/UsbGadget.h"
+#include "tools/module/UsbGadget.h"
 
 #include <sys/mount.h>
 #include <sys/stat.h>

@@ -34,8 +34,7 @@ struct PageFile {
 };
 
 // A value or the reason there is none; error is empty exactly on success.
-template <typename T>
-struct Outcome {
+template <typename T> struct Outcome {
     T value{};
     std::string error;
 

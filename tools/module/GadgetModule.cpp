@@ -1,4 +1,4 @@
-#include "sim/module/GadgetModule.h"
+#include "tools/module/GadgetModule.h"
 
 #include "webimage/DownloadStates.h"
 

@@ -1,4 +1,4 @@
-#include "tools/packer/PagesImage.h"
+#include "tools/pagesimage/PagesImage.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -17,8 +17,7 @@ namespace {
 constexpr int kMaxFolderDepth = 128;
 constexpr std::size_t kReadChunk = 64 * 1024;
 
-template <typename T>
-Outcome<T> failure(std::string reason) {
+template <typename T> Outcome<T> failure(std::string reason) {
     Outcome<T> outcome;
     outcome.error = std::move(reason);
     return outcome;
@@ -56,8 +55,8 @@ bool isValidUtf8(std::string_view text) {
                 return false;
             codePoint = (codePoint << 6) | (next & 0x3F);
         }
-        if (codePoint < kMinimum[length] || codePoint > 0x10FFFF
-            || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+        if (codePoint < kMinimum[length] || codePoint > 0x10FFFF ||
+            (codePoint >= 0xD800 && codePoint <= 0xDFFF))
             return false;
         i += length;
     }
@@ -76,7 +75,7 @@ void putU32(std::vector<std::uint8_t> &out, std::uint32_t value) {
 
 // Reads little-endian fields front to back; every read is checked against what is left.
 class ByteReader {
-public:
+  public:
     explicit ByteReader(std::span<const std::uint8_t> bytes) : m_bytes(bytes) {}
 
     std::size_t position() const { return m_position; }
@@ -108,7 +107,7 @@ public:
         return true;
     }
 
-private:
+  private:
     std::span<const std::uint8_t> m_bytes;
     std::size_t m_position = 0;
 };
@@ -185,8 +184,8 @@ bool walkPages(const fs::path &folder, const std::string &prefix, int depth, std
         if (fs::is_symlink(own)) {
             target = fs::status(path, status);
             // A dangling or self-referring link names no page: leave it out.
-            if (target.type() == fs::file_type::not_found
-                || status == std::errc::too_many_symbolic_link_levels)
+            if (target.type() == fs::file_type::not_found ||
+                status == std::errc::too_many_symbolic_link_levels)
                 continue;
             if (status) {
                 error = "cannot read: " + describe(path, status);
@@ -248,10 +247,9 @@ struct Collector {
     }
 
     bool addFolder(const fs::path &folder) {
-        return walkPages(folder, {}, 0, error,
-                         [this](const fs::path &path, std::string name) {
-                             return addFile(path, std::move(name));
-                         });
+        return walkPages(folder, {}, 0, error, [this](const fs::path &path, std::string name) {
+            return addFile(path, std::move(name));
+        });
     }
 };
 
@@ -348,8 +346,8 @@ Outcome<std::vector<PageFile>> parseImage(std::span<const std::uint8_t> image) {
     if (reserved != 0)
         return failure<Files>("reserved header field is not zero");
     if (declaredSize != image.size())
-        return failure<Files>("image size field " + std::to_string(declaredSize)
-                              + " does not match its length " + std::to_string(image.size()));
+        return failure<Files>("image size field " + std::to_string(declaredSize) +
+                              " does not match its length " + std::to_string(image.size()));
     if (count > kMaxFileCount || count > reader.remaining() / kEntryFixedSize)
         return failure<Files>("file count " + std::to_string(count) + " does not fit the image");
 
@@ -359,8 +357,8 @@ Outcome<std::vector<PageFile>> parseImage(std::span<const std::uint8_t> image) {
         TableEntry entry;
         std::uint16_t nameSize = 0;
         std::span<const std::uint8_t> name;
-        if (!reader.readU16(nameSize) || !reader.readBytes(nameSize, name)
-            || !reader.readU32(entry.offset) || !reader.readU32(entry.size))
+        if (!reader.readU16(nameSize) || !reader.readBytes(nameSize, name) ||
+            !reader.readU32(entry.offset) || !reader.readU32(entry.size))
             return failure<Files>("entry table runs past the end of the image");
         entry.name.assign(name.begin(), name.end());
         if (const std::string problem = checkName(entry.name); !problem.empty())

@@ -4,8 +4,8 @@
 // controller on a machine without one.
 
 #include "sim/SimulatedModule.h"
-#include "sim/module/GadgetModule.h"
-#include "sim/module/UsbGadget.h"
+#include "tools/module/GadgetModule.h"
+#include "tools/module/UsbGadget.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "webimage/DirectoryListBox.h"
+#include "app/DirectoryListBox.h"
 
 #include <QDir>
 #include <QFileInfo>

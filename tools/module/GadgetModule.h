@@ -1,7 +1,7 @@
 #pragma once
 
 #include "sim/SimulatedModule.h"
-#include "sim/module/UsbGadget.h"
+#include "tools/module/UsbGadget.h"
 
 #include <atomic>
 #include <cstdio>

@@ -1,7 +1,7 @@
-#include "webimage/SelectDirectoryUnit.h"
+#include "app/SelectDirectoryUnit.h"
 
 #include "ui_SelectDirectoryForm.h"
-#include "webimage/DirectoryListBox.h"
+#include "app/DirectoryListBox.h"
 
 #include <QDir>
 
