@@ -26,10 +26,6 @@ std::vector<std::uint32_t> statesFrom(std::uint32_t first, std::uint32_t last) {
     return states;
 }
 
-std::uint32_t serialOf(const Conversation &conversation) {
-    return conversation.identity().value_or(IdentityReply{}).serialNumber;
-}
-
 QString clockText(const Conversation &conversation) {
     const std::optional<ModuleTime> &time = as<ClockConversation>(conversation).moduleTime();
     if (!time)
@@ -90,7 +86,7 @@ std::vector<ConversationKind> makeRegistry() {
         QStringLiteral("config"),
         [](const Conversation &) { return 6; }, // start, four block halves, MAC address
         [](const Conversation &c) {
-            return QStringLiteral("Read the configuration (MAC address %1)")
+            return QStringLiteral("MAC address %1")
                 .arg(MacAddressText(as<ConfigReadConversation>(c).macAddress()));
         },
         [](const Conversation &c) {
@@ -109,10 +105,7 @@ std::vector<ConversationKind> makeRegistry() {
         statesFrom(kWriteStart, kWriteDone),
         QStringLiteral("config"),
         [](const Conversation &) { return 7; }, // start, begin, four block parts, end
-        [](const Conversation &c) {
-            return QStringLiteral("Wrote the configuration (serial number %1)")
-                .arg(QString::number(serialOf(c)));
-        },
+        [](const Conversation &) { return QStringLiteral("Wrote the configuration"); },
         [](const Conversation &) { return std::vector<ResultMember>{}; },
         QStringLiteral("the module may hold part of the new configuration: write it again"),
         &ConfigWriteModuleSide(),

@@ -41,8 +41,9 @@ struct ConversationKind {
     QString subsystem;
     // Reports a run to its result sends, start report included.
     std::function<int(const Conversation &)> reportsForResult;
-    // Its result once done, as one line of text and as the members of a JSON object (a front
-    // end puts its own in front: the device, the serial number).
+    // Its result once done, as one line of text and as the members of a JSON object: the
+    // conversation's own part, which a front end frames with its own (the device, the
+    // serial number, the file it sent).
     std::function<QString(const Conversation &)> resultText;
     std::function<std::vector<ResultMember>(const Conversation &)> resultJson;
     // What a run stopped between two exchanges leaves on the module.
