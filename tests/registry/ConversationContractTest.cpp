@@ -200,6 +200,20 @@ TEST(ConversationRegistry, StateNumbersDoNotOverlap) {
         }
 }
 
+// The first states are the numbers the module's conversations have always used; the
+// window's and the trace's readers know them.
+TEST(ConversationRegistry, FirstStatesKeepTheirNumbers) {
+    const std::pair<const char *, std::uint32_t> table[] = {
+        {"identify", 1}, {"download", 2},  {"write", 7},
+        {"read", 15},    {"time set", 40}, {"time read", 41},
+    };
+    for (const auto &[name, first] : table) {
+        const ConversationKind *kind = FindConversation(QString::fromLatin1(name));
+        ASSERT_NE(kind, nullptr) << name;
+        EXPECT_EQ(kind->states.front(), first) << name;
+    }
+}
+
 // A letter the utility sends is answered by one module side only, and each conversation
 // has one.
 TEST(ConversationRegistry, EachLetterHasOneModuleSide) {
