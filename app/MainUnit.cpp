@@ -11,9 +11,9 @@
 #include "config/ConfigWrite.h"
 #include "persist/ParamFile.h"
 #include "ui_MainForm.h"
-#include "webimage/DirectoryListBox.h"
+#include "app/DirectoryListBox.h"
 #include "webimage/DownloadStates.h"
-#include "webimage/SelectDirectoryUnit.h"
+#include "app/SelectDirectoryUnit.h"
 #include "webimage/WebImageBuild.h"
 
 #include <QCloseEvent>
@@ -117,7 +117,7 @@ void TMainForm::FormCreate() {
 void TMainForm::ReadButtonClick() {
     // Each block lands in the record as it comes; the window shows the record once the
     // names are in too, before the MAC address is asked for.
-    auto read = std::make_shared<ConfigReadConversation>(
+    auto read = std::make_unique<ConfigReadConversation>(
         serverConfig_, [this](const ServerConfig &record, int blockNumber) {
             serverConfig_ = record;
             if (blockNumber == 1)
@@ -140,7 +140,7 @@ void TMainForm::WriteButtonClick() {
     // Cannot throw: every octet text has just passed the same parse.
     FormToConfig();
     sequencer_.Start<ConfigWriteConversation>(
-        std::make_shared<ConfigWriteConversation>(serverConfig_),
+        std::make_unique<ConfigWriteConversation>(serverConfig_),
         [this](ConfigWriteConversation &, const ConversationOutcome &outcome) {
             if (outcome.done())
                 showInformation(QStringLiteral("Download Complete"));
@@ -154,12 +154,12 @@ void TMainForm::SetTimeButtonClick() {
         showError(ClockYearOutOfRangeText(year));
         return;
     }
-    startClock(std::make_shared<ClockSetConversation>([this] { return chosenClock(); }));
+    startClock(std::make_unique<ClockSetConversation>([this] { return chosenClock(); }));
 }
 
-void TMainForm::ReadTimeButtonClick() { startClock(std::make_shared<ClockReadConversation>()); }
+void TMainForm::ReadTimeButtonClick() { startClock(std::make_unique<ClockReadConversation>()); }
 
-void TMainForm::startClock(std::shared_ptr<ClockConversation> conversation) {
+void TMainForm::startClock(std::unique_ptr<ClockConversation> conversation) {
     sequencer_.Start<ClockConversation>(
         std::move(conversation), [this](ClockConversation &done, const ConversationOutcome &) {
             if (done.moduleTime())
@@ -172,7 +172,7 @@ void TMainForm::DownloadWebPagesButtonClick() {
     if (!BuildWebImage() || !LoadWebImage())
         return;
     sequencer_.Start<DownloadConversation>(
-        std::make_shared<DownloadConversation>(webImage_),
+        std::make_unique<DownloadConversation>(webImage_),
         [this](DownloadConversation &done, const ConversationOutcome &outcome) {
             if (outcome.done())
                 showInformation(QStringLiteral("Download complete\rFile size: ") +

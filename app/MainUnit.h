@@ -5,9 +5,9 @@
 #include "app/Platform.h"
 #include "config/ConfigFields.h"
 #include "config/ServerConfig.h"
-#include "device/CommandSequencer.h"
+#include "protocol/CommandSequencer.h"
 #include "device/DeviceLink.h"
-#include "device/Frontend.h"
+#include "protocol/Frontend.h"
 #include "app/ConfigSnapshot.h"
 #include "app/SettingsFileCommands.h"
 #include "webimage/WebImage.h"
@@ -109,7 +109,7 @@ private:
     void hideProgress() override;
     void repaintProgress();
     int progressFrameInterval() const;
-    void startClock(std::shared_ptr<ClockConversation> conversation);
+    void startClock(std::unique_ptr<ClockConversation> conversation);
 
     std::unique_ptr<Ui::MainForm> ui_;
     Platform platform_;

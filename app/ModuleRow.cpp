@@ -1,7 +1,7 @@
 #include "app/ModuleRow.h"
 
 #include "app/ChosenModuleBus.h"
-#include "device/CommandSequencer.h"
+#include "protocol/CommandSequencer.h"
 #include "modules/ModuleWatch.h"
 
 #include <QComboBox>

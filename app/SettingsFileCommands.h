@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/Dialogs.h"
-#include "device/Frontend.h"
+#include "protocol/Frontend.h"
 #include "app/ConfigSnapshot.h"
 #include "persist/SettingsFile.h"
 

@@ -5,9 +5,10 @@
 #include "app/QtDialogs.h"
 #include "config/PasswordTraceRedaction.h"
 #include "device/HidapiBus.h"
+#include "device/BusStack.h"
 #include "modules/DeviceEvents.h"
-#include "sim/BusStack.h"
 #include "sim/SimulatedModules.h"
+#include "sim/SimulatedStack.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -207,10 +208,10 @@ int run(QApplication &app, const QStringList &arguments) {
     HidapiBus hidapi;
     BusStackOptions busOptions;
     busOptions.system = &hidapi;
-    busOptions.simulate = simulated;
-    busOptions.simulatedModules =
+    SimulatedSideOptions simulatedOptions{simulated, {}, faults};
+    simulatedOptions.modules =
         simulatedModuleCount(parser, commandLine.simulateModules).value_or(1);
-    busOptions.simulateFaults = faults;
+    busOptions.simulated = MakeSimulatedSide(simulatedOptions);
     busOptions.traceFile = parser.value(trace);
     busOptions.redaction = std::make_unique<PasswordTraceRedaction>();
     BusStack buses(std::move(busOptions));
@@ -236,9 +237,9 @@ int run(QApplication &app, const QStringList &arguments) {
     platform.deviceEvents = [&buses] {
         std::vector<std::unique_ptr<DeviceEvents>> sources;
         sources.push_back(SystemDeviceEvents());
-        if (HidBus *simulatedBus = buses.simulatedBus())
+        if (SimulatedSide *simulatedSide = buses.simulated())
             sources.push_back(
-                std::make_unique<ListingDeviceEvents>(*simulatedBus, kSimulatedLookInterval));
+                std::make_unique<ListingDeviceEvents>(simulatedSide->bus(), kSimulatedLookInterval));
         return sources;
     };
 

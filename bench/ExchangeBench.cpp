@@ -1,5 +1,5 @@
 #include "bench/BenchSummary.h"
-#include "device/CommandSequencer.h"
+#include "protocol/CommandSequencer.h"
 #include "sim/SimulatedBus.h"
 #include "support/RecordingFrontend.h"
 
@@ -48,7 +48,7 @@ void BM_ExchangeThroughReaderThread(benchmark::State &state) {
     bool failed = false;
     std::function<void()> startNext = [&] {
         sequencer.Start<IdentityConversation>(
-            std::make_shared<IdentityConversation>(),
+            std::make_unique<IdentityConversation>(),
             [&](IdentityConversation &, const ConversationOutcome &outcome) {
                 if (!outcome.done())
                     failed = true;

@@ -1,7 +1,7 @@
 #include "cli/CommandRun.h"
 
 #include "config/PasswordTraceRedaction.h"
-#include "sim/BusStack.h"
+#include "sim/SimulatedStack.h"
 
 namespace talvorn::cli {
 
@@ -40,10 +40,10 @@ int CommandRun::stopStatus(int otherwise) const {
 int CommandRun::setUpBus() {
     BusStackOptions busOptions;
     busOptions.system = env_.bus;
-    busOptions.simulate = options_.simulate;
-    busOptions.simulatedModules = options_.simulateModules;
-    busOptions.simulateStateFile = options_.simulateStateFile;
-    busOptions.simulateFaults = options_.simulateFaults;
+    SimulatedSideOptions simulated{options_.simulate, options_.simulateStateFile,
+                                   options_.simulateFaults};
+    simulated.modules = options_.simulateModules;
+    busOptions.simulated = MakeSimulatedSide(simulated);
     busOptions.traceFile = options_.traceFile;
     busOptions.redaction = std::make_unique<PasswordTraceRedaction>();
     stack_ = std::make_unique<BusStack>(std::move(busOptions));
@@ -65,7 +65,8 @@ HidBus &CommandRun::bus() {
 }
 
 HidBus *CommandRun::simulatedBus() {
-    return stack_->simulatedBus();
+    SimulatedSide *simulated = stack_->simulated();
+    return simulated ? &simulated->bus() : nullptr;
 }
 
 int CommandRun::simulatedStateKept() {

@@ -185,8 +185,6 @@ reads it back and compares field by field.)roff",
             .check = checkRecordSources,
             .handler = RunWrite,
             .needsModule = true,
-            .stopLeaves =
-                QStringLiteral("the module may hold part of the new configuration: write it again"),
         },
         {
             .command = Diff,
@@ -234,7 +232,6 @@ and prints what the module then reports. The module's clock holds the years 2000
 2255; a time outside them is refused before anything is sent.)roff",
             .handler = RunTimeSet,
             .needsModule = true,
-            .stopLeaves = QStringLiteral("the module's clock may or may not be set: set it again"),
         },
         {
             .command = Download,
@@ -270,8 +267,6 @@ standard error is not a terminal there is none.)roff",
                 },
             .handler = RunDownload,
             .needsModule = true,
-            .stopLeaves =
-                QStringLiteral("the module holds part of the new pages: download them again"),
         },
         {
             .command = Pack,

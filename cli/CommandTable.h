@@ -38,9 +38,6 @@ struct Operands {
     QString needs = {}; // said when fewer than min are given: "image list needs an image FILE"
 };
 
-// What a stop leaves when the conversation under way changes nothing on the module.
-inline constexpr const char *kStopChangesNothing = "nothing on the module was changed";
-
 // One command: everything the parser, the help, the manual page, the completions and the
 // runner know of it.
 struct CommandInfo {
@@ -55,8 +52,6 @@ struct CommandInfo {
     std::function<QString(const Options &)> check = {};
     int (*handler)(CommandRun &) = nullptr; // none: help, answered before any run
     bool needsModule = false; // the bus, a simulated module and a trace are set up first
-    // What a conversation of this command stopped half-way leaves on the module.
-    QString stopLeaves = QString::fromLatin1(kStopChangesNothing);
 };
 
 const std::vector<CommandInfo> &CommandTable();

@@ -24,10 +24,10 @@ int RunDownload(CommandRun &run) {
     if (!session)
         return exit;
     const std::int32_t size = image.size();
-    const auto download = std::make_shared<DownloadConversation>(std::move(image));
-    ConversationCall call{download, run.command().stopLeaves};
-    call.bytesSent = [&download] { return download->bytesSent(); };
-    ConversationResult result = RunConversation(run, *session, std::move(call));
+    auto download = std::make_unique<DownloadConversation>(std::move(image));
+    ConversationCall call;
+    call.bytesSent = [sending = download.get()] { return sending->bytesSent(); };
+    ConversationResult result = RunConversation(run, *session, std::move(download), call).result;
     if (result.exit)
         return result.exit;
     if (options.json) {

@@ -2,7 +2,7 @@
 
 #include "cli/TerminalFrontend.h"
 
-#include "device/Frontend.h"
+#include "protocol/Frontend.h"
 #include "webimage/PageImageContents.h"
 #include "webimage/ProcessStarter.h"
 #include "webimage/WebImage.h"

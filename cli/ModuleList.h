@@ -1,6 +1,6 @@
 #pragma once
 
-#include "device/BlockingDriver.h"
+#include "protocol/BlockingDriver.h"
 #include "device/HidBus.h"
 #include "device/SingleDeviceBus.h"
 #include "modules/ModuleListing.h"
@@ -20,7 +20,7 @@ class ModuleSession {
                   std::chrono::milliseconds replyTimeout)
         : bus_(bus, path), driver_(bus_, frontend, replyTimeout) {}
 
-    ConversationOutcome run(std::shared_ptr<Conversation> conversation) {
+    template <class C> BlockingDriver::Ran<C> run(std::unique_ptr<C> conversation) {
         return driver_.run(std::move(conversation));
     }
     BlockingDriver &driver() { return driver_; }

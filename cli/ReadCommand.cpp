@@ -22,8 +22,7 @@ int RunRead(CommandRun &run) {
     SetConfigDefaults(record);
     std::optional<IdentityReply> identityReply;
     ConfigReadConversation::MacAddress macAddress{};
-    const ConversationResult read = ReadModuleConfig(
-        run, *session, record, run.command().stopLeaves, &identityReply, &macAddress);
+    const ConversationResult read = ReadModuleConfig(run, *session, record, &identityReply, &macAddress);
     if (read.exit)
         return read.exit;
 

@@ -247,18 +247,17 @@ int prepareRecord(CommandRun &run, ModuleSession &session, const RecordSource &s
     // diff compares with.
     const bool readModule =
         run.options().command == Command::Diff || source.kind != RecordSource::Kind::Dat;
-    // Only asked: a stop here leaves the module as it was.
-    const QString unchanged = QString::fromLatin1(kStopChangesNothing);
     if (readModule) {
         SetConfigDefaults(prepared.module);
         const ConversationResult read =
-            ReadModuleConfig(run, session, prepared.module, unchanged, &identity);
+            ReadModuleConfig(run, session, prepared.module, &identity);
         if (read.exit)
             return read.exit;
     } else if (needsIdentity(run.options(), source)) {
-        const auto identify = std::make_shared<IdentityConversation>();
-        if (const int exit = RunConversation(run, session, {identify, unchanged}).exit)
-            return exit;
+        auto [asked, identify] =
+            RunConversation(run, session, std::make_unique<IdentityConversation>());
+        if (asked.exit)
+            return asked.exit;
         identity = identify->identity();
     }
     if (identity)
@@ -276,13 +275,12 @@ int prepareRecord(CommandRun &run, ModuleSession &session, const RecordSource &s
 } // namespace
 
 ConversationResult ReadModuleConfig(CommandRun &run, ModuleSession &session, ServerConfig &record,
-                                    const QString &stopLeaves,
                                     std::optional<IdentityReply> *identity,
                                     ConfigReadConversation::MacAddress *mac) {
-    const auto read = std::make_shared<ConfigReadConversation>(record);
-    ConversationCall call{read, stopLeaves};
+    ConversationCall call;
     call.appwareInHeader = true;
-    ConversationResult result = RunConversation(run, session, std::move(call));
+    auto [result, read] =
+        RunConversation(run, session, std::make_unique<ConfigReadConversation>(record), call);
     if (result.exit)
         return result;
     record = read->record();

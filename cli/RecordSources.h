@@ -30,7 +30,6 @@ int OpenForWrite(CommandRun &run, std::unique_ptr<ModuleSession> &session,
 // Reads the module's configuration over `record` (the bytes a read does not bring keep
 // their values); the result's header names the appware too.
 ConversationResult ReadModuleConfig(CommandRun &run, ModuleSession &session, ServerConfig &record,
-                                    const QString &stopLeaves,
                                     std::optional<IdentityReply> *identity = nullptr,
                                     ConfigReadConversation::MacAddress *mac = nullptr);
 

@@ -2,8 +2,8 @@
 
 #include "cli/CommandRun.h"
 #include "cli/ProgressBar.h"
+#include "registry/ConversationRegistry.h"
 
-#include <optional>
 
 namespace talvorn::cli {
 namespace {
@@ -26,8 +26,7 @@ int outcomeStatus(CommandRun &run, ModuleSession &session, const ConversationOut
         return kExitInUse;
     case ConversationFailure::ProgramMode:
     case ConversationFailure::NotWebServer:
-    case ConversationFailure::NoClock:
-    case ConversationFailure::ClockOutOfRange:
+    case ConversationFailure::Refused:
         run.error(device, outcome.message);
         return kExitRefused;
     case ConversationFailure::Stopped:
@@ -47,22 +46,33 @@ int outcomeStatus(CommandRun &run, ModuleSession &session, const ConversationOut
 
 } // namespace
 
-ConversationResult RunConversation(CommandRun &run, ModuleSession &session, ConversationCall call) {
-    std::optional<ProgressBar> bar;
+ConversationProgress::ConversationProgress(CommandRun &run, const ConversationCall &call)
+    : run_(run), call_(call) {
     if (call.bytesSent && run.environment().errIsTerminal && !run.options().quiet) {
-        bar.emplace(run.environment().err);
-        run.frontend().setProgressBar(&*bar);
+        bar_ = std::make_unique<ProgressBar>(run.environment().err);
+        run.frontend().setProgressBar(bar_.get());
     }
-    const ConversationOutcome outcome = session.run(call.conversation);
-    if (bar) {
-        bar->finish(call.bytesSent());
-        run.frontend().setProgressBar(nullptr);
-    }
+}
+
+ConversationProgress::~ConversationProgress() {
+    if (!bar_)
+        return;
+    bar_->finish(call_.bytesSent());
+    run_.frontend().setProgressBar(nullptr);
+}
+
+ConversationResult ConcludeConversation(CommandRun &run, ModuleSession &session,
+                                        const ConversationOutcome &outcome,
+                                        const Conversation &conversation,
+                                        const ConversationCall &call) {
+    const ConversationKind *kind = KindOf(conversation);
+    const QString stopLeaves =
+        kind ? kind->stopLeaves : QStringLiteral("the module may hold part of what was sent");
     ConversationResult result;
-    result.exit = outcomeStatus(run, session, outcome, call.stopLeaves);
+    result.exit = outcomeStatus(run, session, outcome, stopLeaves);
     if (result.exit != kExitDone)
         return result;
-    const IdentityReply identity = call.conversation->identity().value_or(IdentityReply{});
+    const IdentityReply identity = conversation.identity().value_or(IdentityReply{});
     result.serial = identity.serialNumber;
     result.header.push_back({QStringLiteral("device"), run.device()});
     if (call.appwareInHeader)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cli/ProgressBar.h"
-#include "device/Frontend.h"
+#include "protocol/Frontend.h"
 
 #include <QString>
 

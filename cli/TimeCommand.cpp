@@ -14,16 +14,16 @@ int runClock(CommandRun &run, bool set) {
     const auto session = OpenPickedModule(run, exit);
     if (!session)
         return exit;
-    std::shared_ptr<ClockConversation> clock;
+    std::unique_ptr<ClockConversation> start;
     if (set) {
         std::function<QDateTime()> chosen = env.now;
         if (options.at)
             chosen = [at = *options.at] { return at; };
-        clock = std::make_shared<ClockSetConversation>(std::move(chosen));
+        start = std::make_unique<ClockSetConversation>(std::move(chosen));
     } else {
-        clock = std::make_shared<ClockReadConversation>();
+        start = std::make_unique<ClockReadConversation>();
     }
-    ConversationResult result = RunConversation(run, *session, {clock, run.command().stopLeaves});
+    auto [result, clock] = RunConversation(run, *session, std::move(start));
     if (result.exit)
         return result.exit;
     if (!clock->moduleTime()) {

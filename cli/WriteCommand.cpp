@@ -19,9 +19,8 @@ int RunWrite(CommandRun &run) {
         return exit;
     const QString &device = run.device();
     const ServerConfig &record = prepared.record;
-    const ConversationResult written = RunConversation(
-        run, *session,
-        {std::make_shared<ConfigWriteConversation>(record), run.command().stopLeaves});
+    const ConversationResult written =
+        RunConversation(run, *session, std::make_unique<ConfigWriteConversation>(record)).result;
     if (written.exit)
         return written.exit;
     std::vector<JsonMember> members = written.header;
@@ -37,7 +36,7 @@ int RunWrite(CommandRun &run) {
     }
 
     ServerConfig readBack = record;
-    if (const int exit = ReadModuleConfig(run, *session, readBack, run.command().stopLeaves).exit)
+    if (const int exit = ReadModuleConfig(run, *session, readBack).exit)
         return exit;
     const auto wanted = ConfigFieldTexts(ConfigToForm(record));
     const auto found = ConfigFieldTexts(ConfigToForm(readBack));

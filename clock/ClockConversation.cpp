@@ -16,7 +16,7 @@ Answer ClockConversation::next(const HidReport &reply, HidReport &, Frontend &) 
         moduleTime_ = ModuleTimeFromReply(reply);
         return Answer::done();
     case kNoClock:
-        return Answer::rest(ConversationFailure::NoClock, NoClockMessage());
+        return Answer::rest(ConversationFailure::Refused, NoClockMessage());
     default:
         return Answer::rest();
     }
@@ -30,7 +30,7 @@ ClockSetConversation::ClockSetConversation(std::function<QDateTime()> chosenCloc
 Answer ClockSetConversation::started(HidReport &transmit, Frontend &) {
     const QDateTime clock = chosenClock_();
     if (!FillSetTimeReport(transmit, clock))
-        return Answer::failed(ConversationFailure::ClockOutOfRange,
+        return Answer::failed(ConversationFailure::Refused,
                               ClockYearOutOfRangeText(clock.date().year()));
     moveTo(kClockReply);
     return Answer::send();

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "clock/ModuleTime.h"
-#include "device/Conversation.h"
+#include "clock/SetTimeReport.h"
+#include "protocol/Conversation.h"
 
 #include <QDateTime>
 #include <QString>
@@ -11,8 +12,13 @@
 
 namespace talvorn {
 
-// The state both clock conversations wait for the module's clock in.
-inline constexpr std::uint32_t kClockReply = 42;
+// The clock conversations' states: each has a first state of its own, in which the
+// identity is checked, and both wait for the module's clock in kClockReply.
+enum ClockStates : std::uint32_t {
+    kClockSetStart = 40,
+    kClockReadStart = 41,
+    kClockReply = 42,
+};
 
 // Shown when the module answers the clock command with E.
 QString NoClockMessage();

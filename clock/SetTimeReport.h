@@ -9,6 +9,13 @@
 
 namespace talvorn {
 
+// The clock's letter, in both directions; a module without a clock answers it with
+// kNoClock.
+enum ClockLetter : std::uint8_t {
+    kClock = 'T',
+    kNoClock = 'E',
+};
+
 // Sub-command of the clock letter in byte 2.
 enum ClockCommand : std::uint8_t {
     kClockWrite = 'W',

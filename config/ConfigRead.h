@@ -2,7 +2,7 @@
 
 #include "config/ConfigBlockLayout.h"
 #include "config/ServerConfig.h"
-#include "device/Conversation.h"
+#include "protocol/Conversation.h"
 
 #include <QString>
 
@@ -13,9 +13,17 @@
 
 namespace talvorn {
 
+// Letters of the configuration read's reports.
+enum ConfigReadLetter : std::uint8_t {
+    kReadFirstPart = 'r',  // block number in byte 2
+    kReadSecondPart = 'R', // block number in byte 2
+    kMacAddress = 'M',     // byte 2 R
+};
+
 // States of the configuration read, each named for the reply it takes in. kReadStart
-// (15) checks the identity and asks for block 0; kReadDone (20) takes the MAC address.
+// checks the identity and asks for block 0; kReadDone takes the MAC address.
 enum ConfigReadStates : std::uint32_t {
+    kReadStart = 15,
     kReadBlock0First = 16,
     kReadBlock0Second = 17,
     kReadBlock1First = 18,

@@ -1,15 +1,24 @@
 #pragma once
 
 #include "config/ServerConfig.h"
-#include "device/Conversation.h"
+#include "protocol/Conversation.h"
 
 #include <cstdint>
 
 namespace talvorn {
 
-// States of the configuration write, each named for what it sends. kWriteStart (7)
-// checks the identity and sends the begin-write report; kWriteDone (13) ends it.
+// Letters of the configuration write's reports.
+enum ConfigWriteLetter : std::uint8_t {
+    kBeginWrite = 'E',
+    kBlockFirstPart = 'd',  // block number in byte 2
+    kBlockSecondPart = 'D', // block number in byte 2
+    kEndWrite = 'Z',
+};
+
+// States of the configuration write, each named for what it sends. kWriteStart checks the
+// identity and sends the begin-write report; kWriteDone ends it.
 enum ConfigWriteStates : std::uint32_t {
+    kWriteStart = 7,
     kWriteBlock0First = 8,
     kWriteBlock0Second = 9,
     kWriteBlock1First = 10,

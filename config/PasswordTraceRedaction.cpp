@@ -1,6 +1,8 @@
 #include "config/PasswordTraceRedaction.h"
 
 #include "config/ConfigBlockLayout.h"
+#include "config/ConfigRead.h"
+#include "config/ConfigWrite.h"
 
 namespace talvorn {
 namespace {

@@ -1,6 +1,6 @@
 #include "modules/ModuleListing.h"
 
-#include "device/BlockingDriver.h"
+#include "protocol/BlockingDriver.h"
 #include "device/ModuleConnection.h"
 #include "device/SingleDeviceBus.h"
 
@@ -64,8 +64,7 @@ void IdentifyModule(HidBus &bus, ModuleEntry &entry, std::chrono::milliseconds r
     SingleDeviceBus only(bus, entry.path);
     BlockingDriver driver(only, quiet, replyTimeout);
     driver.setStopRequest(stop);
-    const auto identify = std::make_shared<IdentityConversation>();
-    const ConversationOutcome outcome = driver.run(identify);
+    const auto [outcome, identify] = driver.run(std::make_unique<IdentityConversation>());
     if (outcome.failure == ConversationFailure::Stopped)
         return; // not asked after all
     if (const std::optional<IdentityReply> &identity = identify->identity()) {

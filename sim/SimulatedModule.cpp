@@ -1,33 +1,45 @@
 #include "sim/SimulatedModule.h"
 
+#include "config/ConfigModuleSide.h"
+#include "registry/ConversationRegistry.h"
+
 #include <algorithm>
 #include <string_view>
 #include <thread>
 
 namespace talvorn {
 namespace {
-constexpr std::size_t kVersionOffset = 10;
-constexpr std::size_t kChunkSize = 32;
 constexpr std::chrono::microseconds kLatencySpin{300};
-// The IP address's last octet: block 0, first part, data byte 4.
-constexpr std::size_t kKeptDifferentByte = 4;
+
+// The module's side for each letter, looked up once.
+using SideTable = std::array<const ModuleSide *, 256>;
+const SideTable &sidesByLetter() {
+    static const SideTable table = [] {
+        SideTable sides{};
+        for (std::size_t letter = 0; letter < sides.size(); ++letter)
+            sides[letter] = ModuleSideFor(static_cast<std::uint8_t>(letter));
+        return sides;
+    }();
+    return table;
+}
+
 } // namespace
 
-SimulatedModule::SimulatedModule() : hostClock_([] { return QDateTime::currentDateTime(); }) {}
+SimulatedModule::SimulatedModule() = default;
 
 void SimulatedModule::setSerialNumber(std::uint32_t serial) {
     const std::lock_guard lock(mutex_);
-    serial_ = serial;
+    traits_.serialNumber = serial;
 }
 
 void SimulatedModule::setAppwareVersion(const std::string &text) {
     const std::lock_guard lock(mutex_);
-    appwareVersion_ = text;
+    traits_.appwareVersion = text;
 }
 
 void SimulatedModule::setWrongIdentity(bool wrong) {
     const std::lock_guard lock(mutex_);
-    wrongIdentity_ = wrong;
+    traits_.wrongIdentity = wrong;
 }
 
 void SimulatedModule::stopReplyingAfter(int reportNumber) {
@@ -47,7 +59,7 @@ bool SimulatedModule::programMode() const {
 
 void SimulatedModule::setKeepsDifferent(bool keepsDifferent) {
     const std::lock_guard lock(mutex_);
-    keepsDifferent_ = keepsDifferent;
+    traits_.keepsDifferent = keepsDifferent;
 }
 
 void SimulatedModule::setHeldByAnotherProgram(bool held) {
@@ -131,49 +143,37 @@ void SimulatedModule::setResponder(Responder responder) {
 
 SimulatedModule::BlockPart SimulatedModule::blockPart(int block, int part) const {
     const std::lock_guard lock(mutex_);
-    return blocks_.at(static_cast<std::size_t>(block)).at(static_cast<std::size_t>(part));
+    return memory_.blocks.at(static_cast<std::size_t>(block)).at(static_cast<std::size_t>(part));
 }
 
 void SimulatedModule::setBlockPart(int block, int part, const BlockPart &data) {
     const std::lock_guard lock(mutex_);
-    blocks_.at(static_cast<std::size_t>(block)).at(static_cast<std::size_t>(part)) = data;
+    memory_.blocks.at(static_cast<std::size_t>(block)).at(static_cast<std::size_t>(part)) = data;
 }
 
 void SimulatedModule::loadFactoryConfiguration() {
-    auto put = [](BlockPart &part, std::size_t at, std::string_view text) {
-        std::copy(text.begin(), text.end(), part.begin() + static_cast<std::ptrdiff_t>(at));
-    };
-    BlockPart network{0x55, 192, 168, 1, 50, 192, 168, 1, 1, 255, 255, 255, 0, 0x00, 0, 80};
-    BlockPart filler;
-    filler.fill(0xFF);
-    BlockPart names{}; // device name (31 bytes and a zero), then 16 bytes of user name
-    put(names, 0, "TALVORN-SIM");
-    put(names, 32, "admin");
-    BlockPart secrets{}; // 12 bytes of password, then 16 bytes of Ethernet name
-    put(secrets, 0, "talvorn");
-    put(secrets, 12, "TALVORNSIM");
     const std::lock_guard lock(mutex_);
-    blocks_ = {{{network, filler}, {names, secrets}}};
+    LoadFactoryConfiguration(memory_);
 }
 
 SimulatedModule::MacAddress SimulatedModule::macAddress() const {
     const std::lock_guard lock(mutex_);
-    return mac_;
+    return traits_.mac;
 }
 
 void SimulatedModule::setMacAddress(const MacAddress &mac) {
     const std::lock_guard lock(mutex_);
-    mac_ = mac;
+    traits_.mac = mac;
 }
 
 void SimulatedModule::setHasClock(bool hasClock) {
     const std::lock_guard lock(mutex_);
-    hasClock_ = hasClock;
+    traits_.hasClock = hasClock;
 }
 
 void SimulatedModule::setHostClock(std::function<QDateTime()> now) {
     const std::lock_guard lock(mutex_);
-    hostClock_ = std::move(now);
+    traits_.hostClock = std::move(now);
 }
 
 QDateTime SimulatedModule::clock() const {
@@ -182,35 +182,32 @@ QDateTime SimulatedModule::clock() const {
 }
 
 QDateTime SimulatedModule::clockLocked() const {
-    return hostClock_().addMSecs(clockOffsetMs_);
+    return traits_.hostClock().addMSecs(memory_.clockOffsetMs);
 }
 
 void SimulatedModule::setClock(const QDateTime &value) {
     const std::lock_guard lock(mutex_);
-    clockOffsetMs_ = hostClock_().msecsTo(value);
+    memory_.clockOffsetMs = traits_.hostClock().msecsTo(value);
 }
 
 std::vector<std::uint8_t> SimulatedModule::receivedImage() const {
     const std::lock_guard lock(mutex_);
-    return image_;
+    return memory_.image;
 }
 
 bool SimulatedModule::imageComplete() const {
     const std::lock_guard lock(mutex_);
-    return imageComplete_;
+    return memory_.imageComplete;
 }
 
 SimulatedModule::Memory SimulatedModule::memory() const {
     const std::lock_guard lock(mutex_);
-    return {blocks_, clockOffsetMs_, image_, imageComplete_};
+    return memory_;
 }
 
 void SimulatedModule::setMemory(const Memory &memory) {
     const std::lock_guard lock(mutex_);
-    blocks_ = memory.blocks;
-    clockOffsetMs_ = memory.clockOffsetMs;
-    image_ = memory.image;
-    imageComplete_ = memory.imageComplete;
+    memory_ = memory;
 }
 
 std::vector<SimulatedModule::TranscriptEntry> SimulatedModule::transcript() const {
@@ -329,82 +326,11 @@ int SimulatedModule::read(int generation, HidReport &buffer, int timeoutMs) {
 }
 
 std::optional<HidReport> SimulatedModule::answer(const HidReport &request) {
+    if (const ModuleSide *side = sidesByLetter()[request[1]])
+        return side->answer(request, memory_, traits_);
+    // A letter no conversation sends: its own letter back, as the appware does.
     HidReport reply{};
     reply[1] = request[1];
-    const std::uint8_t sub = request[2];
-    switch (request[1]) {
-    case kStart:
-        return identityReply();
-    case kBlockFirstPart:
-    case kBlockSecondPart:
-        if (sub < 2) {
-            auto &part = blocks_[sub][request[1] == kBlockFirstPart ? 0 : 1];
-            std::copy(request.begin() + 3, request.end(), part.begin());
-            if (keepsDifferent_ && sub == 0 && request[1] == kBlockFirstPart)
-                part[kKeptDifferentByte] ^= 0x01;
-        }
-        return reply;
-    case kReadFirstPart:
-    case kReadSecondPart:
-        if (sub < 2) {
-            const auto &part = blocks_[sub][request[1] == kReadFirstPart ? 0 : 1];
-            std::copy(part.begin(), part.end(), reply.begin() + 2);
-        }
-        return reply;
-    case kMacAddress:
-        std::copy(mac_.begin(), mac_.end(), reply.begin() + 2);
-        return reply;
-    case kClock:
-        if (!hasClock_) {
-            reply[1] = kNoClock;
-            return reply;
-        }
-        if (sub == 'W') {
-            const QDate date(2000 + request[8], request[7], request[6]);
-            const QTime time(request[3], request[4], request[5]);
-            if (date.isValid() && time.isValid())
-                clockOffsetMs_ = hostClock_().msecsTo(QDateTime(date, time));
-        }
-        return clockReply();
-    case kWebImage:
-        if (sub == 'f') {
-            image_.clear();
-            imageComplete_ = false;
-        } else if (sub == 'd') {
-            image_.insert(image_.end(), request.begin() + 3, request.begin() + 3 + kChunkSize);
-        } else if (sub == 'e') {
-            imageComplete_ = true;
-        }
-        return reply;
-    default:
-        return reply;
-    }
-}
-
-HidReport SimulatedModule::identityReply() const {
-    HidReport reply{};
-    reply[1] = kStart;
-    reply[2] = 0;
-    reply[3] = 1;
-    reply[4] = wrongIdentity_ ? 3 : 2;
-    for (int i = 0; i < 4; ++i)
-        reply[6 + i] = static_cast<std::uint8_t>(serial_ >> (8 * i));
-    const std::size_t room = reply.size() - kVersionOffset;
-    const std::size_t count = std::min(appwareVersion_.size(), room);
-    std::copy_n(appwareVersion_.begin(), count, reply.begin() + kVersionOffset);
-    return reply;
-}
-
-HidReport SimulatedModule::clockReply() const {
-    const QDateTime now = clockLocked();
-    HidReport reply{};
-    reply[1] = kClock;
-    reply[2] = static_cast<std::uint8_t>(now.time().hour());
-    reply[3] = static_cast<std::uint8_t>(now.time().minute());
-    reply[4] = static_cast<std::uint8_t>(now.time().second());
-    reply[5] = static_cast<std::uint8_t>(now.date().day());
-    reply[6] = static_cast<std::uint8_t>(now.date().month());
-    reply[7] = static_cast<std::uint8_t>(now.date().year() - 2000);
     return reply;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/HidReport.h"
+#include "protocol/ModuleSide.h"
 
 #include <QDateTime>
 
@@ -17,8 +18,9 @@
 
 namespace talvorn {
 
-// The module's side of every conversation, in process. It answers each report with one
-// reply, keeps what it was sent, and can be told to misbehave. Thread-safe: reports
+// A module in process: it hands each report to the module's side of the conversation
+// that sends its letter (the registry's), keeps the memory those sides change, and can be
+// told to misbehave. Thread-safe: reports
 // arrive on the window's thread, replies are read on the reader thread.
 class SimulatedModule {
   public:
@@ -27,9 +29,9 @@ class SimulatedModule {
         Direction direction;
         HidReport report;
     };
-    static constexpr std::size_t kBlockPartSize = 62; // report bytes 3..64
-    using BlockPart = std::array<std::uint8_t, kBlockPartSize>;
-    using MacAddress = std::array<std::uint8_t, 6>;
+    static constexpr std::size_t kBlockPartSize = ModuleMemory::kBlockPartSize;
+    using BlockPart = ModuleMemory::BlockPart;
+    using MacAddress = ModuleTraits::MacAddress;
     // Replaces the module's own answer when it returns a report.
     using Responder = std::function<std::optional<HidReport>(const HidReport &request)>;
 
@@ -86,16 +88,8 @@ class SimulatedModule {
     std::vector<std::uint8_t> receivedImage() const;
     bool imageComplete() const;
 
-    // What the module keeps from one power-up to the next: its configuration blocks, where
-    // its clock stands against the host's, and the last image it received.
-    struct Memory {
-        std::array<std::array<BlockPart, 2>, 2> blocks{};
-        qint64 clockOffsetMs = 0;
-        std::vector<std::uint8_t> image;
-        bool imageComplete = false;
-
-        friend bool operator==(const Memory &, const Memory &) = default;
-    };
+    // What the module keeps from one power-up to the next (see ModuleMemory).
+    using Memory = ModuleMemory;
     Memory memory() const;
     void setMemory(const Memory &memory);
 
@@ -119,8 +113,6 @@ class SimulatedModule {
   private:
     bool receiveLocked(int generation, const HidReport &report);
     std::optional<HidReport> answer(const HidReport &request); // under the lock
-    HidReport identityReply() const;
-    HidReport clockReply() const;
     QDateTime clockLocked() const;
 
     mutable std::mutex mutex_;
@@ -131,12 +123,10 @@ class SimulatedModule {
     };
     std::deque<PendingReply> replies_;
 
-    std::uint32_t serial_ = 0x00012345;
-    std::string appwareVersion_ = "Web Server 1.0 (simulated)";
-    bool wrongIdentity_ = false;
+    ModuleTraits traits_;
+    ModuleMemory memory_;
     int stopReplyingAfter_ = 0;
     bool programMode_ = false;
-    bool keepsDifferent_ = false;
     bool heldByAnotherProgram_ = false;
     int unplugAfter_ = 0;
     int received_ = 0;
@@ -147,16 +137,6 @@ class SimulatedModule {
     int generation_ = 0;
     std::chrono::microseconds latency_{0};
     Responder responder_;
-
-    std::array<std::array<BlockPart, 2>, 2> blocks_{};
-    MacAddress mac_{0x02, 0x00, 0x00, 0x12, 0x34, 0x56};
-
-    bool hasClock_ = true;
-    std::function<QDateTime()> hostClock_;
-    qint64 clockOffsetMs_ = 0;
-
-    std::vector<std::uint8_t> image_;
-    bool imageComplete_ = false;
 
     bool recordTranscript_ = true;
     std::vector<TranscriptEntry> transcript_;

@@ -1,15 +1,19 @@
 #pragma once
 
-#include "device/Conversation.h"
+#include "protocol/Conversation.h"
 #include "webimage/WebImage.h"
 
 #include <cstdint>
 
 namespace talvorn {
 
-// States of the download, each named for the reply it takes in. kDownloadStart (2)
-// checks the identity and sends the begin-image report.
+// The web-image command's letter; byte 2 says which step (WebImageStep).
+inline constexpr std::uint8_t kWebImage = 'w';
+
+// States of the download, each named for the reply it takes in. kDownloadStart checks the
+// identity and sends the begin-image report.
 enum DownloadStates : std::uint32_t {
+    kDownloadStart = 2,
     kDownloadFirstChunk = 3,
     kDownloadChunk = 4,
     kDownloadDone = 5,

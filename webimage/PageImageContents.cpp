@@ -1,6 +1,6 @@
 #include "webimage/PageImageContents.h"
 
-#include "tools/packer/PagesImage.h"
+#include "tools/pagesimage/PagesImage.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "webimage/WebImageBuild.h"
 
 #include "base/RegularFile.h"
-#include "tools/packer/PagesImage.h"
+#include "tools/pagesimage/PagesImage.h"
 
 #include <QFile>
 #include <QFileInfo>

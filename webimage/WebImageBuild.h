@@ -1,6 +1,6 @@
 #pragma once
 
-#include "device/Frontend.h"
+#include "protocol/Frontend.h"
 #include "webimage/ProcessStarter.h"
 #include "webimage/WebImage.h"
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "registry/ConversationRegistry.h"
 #include "support/WindowFixture.h"
 #include "support/PageFolder.h"
 #include "webimage/ProcessStarter.h"
@@ -13,22 +14,33 @@
 
 namespace talvorn::test {
 
+inline constexpr int kImageSize = 70; // three data reports, the last one short
+
 // The five commands as a user clicks them, with what a normal run sends and shows.
 struct Command {
     const char *name;
     const char *button;
-    int reports;        // reports the utility sends in a normal run, start report included
-    const char *result; // the information box that ends a normal run starts with this
+    const char *conversation; // its name in the registry
+    const char *result;       // the information box that ends a normal run starts with this
+
+    const ConversationKind &kind() const {
+        return *FindConversation(QString::fromLatin1(conversation));
+    }
+    // Reports the utility sends in a normal run, start report included.
+    int reports() const {
+        ConversationInputs inputs;
+        inputs.clock = [] { return QDateTime::currentDateTime(); };
+        inputs.image.bytes.resize(kImageSize);
+        return kind().reportsForResult(*kind().make(inputs));
+    }
 };
 
-inline constexpr int kImageSize = 70; // three data reports, the last one short
-
 inline const Command kCommands[] = {
-    {"Read", "ReadButton", 6, "Read Complete"},
-    {"Write", "WriteButton", 7, "Download Complete"},
-    {"SetTime", "SetTimeButton", 2, "Module Time: "},
-    {"ReadTime", "ReadTimeButton", 2, "Module Time: "},
-    {"Download", "DownloadWebPagesButton", 6, "Download complete\rFile size: 70 bytes"},
+    {"Read", "ReadButton", "read", "Read Complete"},
+    {"Write", "WriteButton", "write", "Download Complete"},
+    {"SetTime", "SetTimeButton", "time set", "Module Time: "},
+    {"ReadTime", "ReadTimeButton", "time read", "Module Time: "},
+    {"Download", "DownloadWebPagesButton", "download", "Download complete\rFile size: 70 bytes"},
 };
 
 // Stands in for the packer: writes a fixed image where the packer would.

@@ -31,7 +31,7 @@ QString lastLogLine(const ConversationWindow &w) {
 // as it runs alone.
 TEST(ConversationOverlap, SecondCommandEndsNormallyWhateverReportTheFirstWaitsFor) {
     for (const Command &first : kCommands) {
-        for (int number = 1; number <= first.reports; ++number) {
+        for (int number = 1; number <= first.reports(); ++number) {
             for (const Command &second : kCommands) {
                 SCOPED_TRACE(std::string(first.name) + " at report " + std::to_string(number) +
                              ", then " + second.name);
@@ -85,7 +85,7 @@ TEST(ConversationOverlap, ReplyLostForGoodDelaysTheNextCommandByTheGraceTimeOnly
 // still do reaches the window, and Yes saves what the window showed at the click.
 TEST(ConversationClose, CloseAtEveryStepSavesTheWindowAsTheUserSawIt) {
     for (const Command &command : kCommands) {
-        for (int number = 1; number <= command.reports; ++number) {
+        for (int number = 1; number <= command.reports(); ++number) {
             SCOPED_TRACE(std::string(command.name) + " at report " + std::to_string(number));
             ConversationWindow w;
             QTemporaryDir files;

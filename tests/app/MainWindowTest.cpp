@@ -1,4 +1,5 @@
 #include "app/ApplicationIdentity.h"
+#include "clock/ClockConversation.h"
 #include "support/WindowFixture.h"
 
 #include <QAccessible>

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 using namespace talvorn;
@@ -9,18 +10,9 @@ using namespace talvorn::test;
 
 namespace {
 
-// The states each command's conversation may be in.
+// The states each command's conversation may be in, as the registry declares them.
 bool stateOf(const Command &command, std::uint32_t state) {
-    const std::string name = command.name;
-    if (name == "Read")
-        return state >= 15 && state <= 20;
-    if (name == "Write")
-        return state >= 7 && state <= 13;
-    if (name == "SetTime")
-        return state == 40 || state == 42;
-    if (name == "ReadTime")
-        return state == 41 || state == 42;
-    return state >= 2 && state <= 6;
+    return std::ranges::count(command.kind().states, state) > 0;
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // The window against a simulated module told to fail, as talvorn-config --simulate-fault
 // builds it: each rehearsable failure ends in the window's own box.
 
-#include "sim/BusStack.h"
+#include "sim/SimulatedStack.h"
 #include "support/WindowFixture.h"
 
 #include <gtest/gtest.h>
@@ -23,9 +23,10 @@ TEST(SimulatedFaultWindow, EachFaultShowsItsBox) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.fault);
+        SimulatedSideOptions simulated;
+        ASSERT_EQ(ParseSimulatedFault(QString::fromLatin1(c.fault), simulated.faults), QString());
         BusStackOptions options;
-        ASSERT_EQ(ParseSimulatedFault(QString::fromLatin1(c.fault), options.simulateFaults),
-                  QString());
+        options.simulated = MakeSimulatedSide(simulated);
         BusStack stack(std::move(options));
         ASSERT_FALSE(stack.problem());
         WindowFixture f;

@@ -1,4 +1,5 @@
 #include "CliTestSupport.h"
+#include "config/ConfigRead.h"
 #include "config/ConfigTestSupport.h"
 #include "support/SharedTranscripts.h"
 

@@ -25,14 +25,14 @@ TEST(ClockRandomReplies, NeverLeaveTheConversationsRules) {
     };
 
     SequencerHarness h;
-    std::shared_ptr<ClockConversation> clock;
+    ClockConversation *clock = nullptr;
     int results = 0;
     for (int i = 0; i < 20000; ++i) {
         if (h.state() == kIdle) {
             if (below(2))
-                clock = h.start(std::make_shared<ClockSetConversation>(randomClock));
+                clock = h.start(std::make_unique<ClockSetConversation>(randomClock));
             else
-                clock = h.start(std::make_shared<ClockReadConversation>());
+                clock = h.start(std::make_unique<ClockReadConversation>());
         }
         const std::uint32_t stateBefore = h.state();
         ASSERT_TRUE(stateBefore == kClockSetStart || stateBefore == kClockReadStart ||
@@ -86,20 +86,24 @@ TEST(ClockRandomReplies, NeverLeaveTheConversationsRules) {
                 ASSERT_EQ(clock->moduleTime()->date, expected.date) << i;
                 ASSERT_EQ(clock->moduleTime()->time, expected.time) << i;
                 ASSERT_EQ(h.state(), kIdle) << i;
-            } else if (*outcome.failure == ConversationFailure::NoClock) {
+            } else if (outcomeName(outcome) == "NoClock") {
                 ASSERT_EQ(stateBefore, kClockReply) << i;
                 ASSERT_EQ(reply[1], 'E') << i;
                 ASSERT_EQ(h.state(), kClockReply) << i; // at rest: a T may still come
             } else {
                 ASSERT_NE(stateBefore, kClockReply) << i;
-                ASSERT_TRUE(*outcome.failure == ConversationFailure::NotWebServer ||
-                            (*outcome.failure == ConversationFailure::ClockOutOfRange &&
-                             stateBefore == kClockSetStart))
+                ASSERT_TRUE(
+                    *outcome.failure == ConversationFailure::NotWebServer ||
+                    (outcomeName(outcome) == "ClockOutOfRange" && stateBefore == kClockSetStart))
                     << i << ": " << outcomeName(outcome);
                 ASSERT_EQ(h.state(), kIdle) << i;
             }
         } else {
-            ASSERT_EQ(h.frontend.errors.size(), errorsBefore) << i;
+            // The one box without an end: E in state 42 shows the missing clock and rests.
+            const bool noClock = stateBefore == kClockReply && reply[1] == 'E';
+            ASSERT_EQ(h.frontend.errors.size(), errorsBefore + (noClock ? 1 : 0)) << i;
+            if (noClock)
+                ASSERT_EQ(h.state(), kClockReply) << i; // at rest: a T may still come
         }
         const ModuleTime moduleTime = ModuleTimeFromReply(reply);
         ASSERT_TRUE(moduleTime.date.isValid() && moduleTime.time.isValid()) << i;

@@ -56,8 +56,9 @@ TEST(ModuleTime, TextUsesTheLongTimeAndShortDateOfTheLocale) {
     EXPECT_TRUE(text.endsWith(QStringLiteral("\nModule Date: 05.06.12"))) << text.toStdString();
 }
 
-// State 42, one reply after another in the same conversation: E reports the missing clock
-// and the conversation rests there, so a T that still comes is its result.
+// State 42, one reply after another in the same conversation: E shows the missing clock
+// and the conversation rests there, not over, so a T that still comes is its result and
+// the completion is told once, of that.
 TEST(ClockReplyState, HandlesEachReplyLetter) {
     struct Step {
         const char *name;
@@ -69,8 +70,8 @@ TEST(ClockReplyState, HandlesEachReplyLetter) {
     const QString noClock = QStringLiteral("error:") + NoClockMessage();
     const Step steps[] = {
         {"another letter: ignored", reportOf({0, 'S', 10, 20, 30, 5, 6, 12}), {}, "", kClockReply},
-        {"E: no clock, state stays", reportOf({0, 'E'}), noClock, "NoClock", kClockReply},
-        {"E again", reportOf({0, 'E', 10, 20, 30, 5, 6, 12}), noClock, "NoClock", kClockReply},
+        {"E: no clock, state stays", reportOf({0, 'E'}), noClock, "", kClockReply},
+        {"E again", reportOf({0, 'E', 10, 20, 30, 5, 6, 12}), noClock, "", kClockReply},
         {"lower-case t is not T", reportOf({0, 't', 10, 20, 30, 5, 6, 12}), {}, "", kClockReply},
         {"T after E still gives the time", clockReply(10, 20, 30, 5, 6, 12), {}, "done", kIdle},
     };
@@ -94,6 +95,39 @@ TEST(ClockReplyState, HandlesEachReplyLetter) {
     EXPECT_EQ(read->moduleTime()->date, QDate(2012, 6, 5));
     EXPECT_TRUE(h.sent.empty());
     EXPECT_EQ(h.frontend.log, QStringList(QStringLiteral("kept")));
+}
+
+// A driver that cannot wait for a late report (the command line's) has the sequencer end
+// the resting clock: with the failure it rested on, its box not shown twice, or, resting
+// on a letter it does not know, as a reply that held no result. Either way once.
+TEST(ClockReplyState, ARestingClockIsEndedOnceBySequencer) {
+    const struct {
+        const char *name;
+        HidReport reply;
+        std::string outcome;
+        QStringList errors;
+    } cases[] = {
+        {"no clock", reportOf({0, 'E'}), "NoClock", {NoClockMessage()}},
+        {"unknown letter",
+         reportOf({0, 'S'}),
+         "Refused",
+         {QStringLiteral("TALVORN's reply to report 2 (T) held no result")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SequencerHarness h;
+        readWaitingForTheClock(h);
+        h.reply(c.reply);
+        EXPECT_TRUE(h.sequencer.resting());
+        EXPECT_TRUE(h.outcomes.empty());
+        h.sequencer.endResting();
+        h.sequencer.endResting(); // nothing left to end
+        EXPECT_EQ(outcomeNames(h.outcomes), std::vector<std::string>{c.outcome});
+        EXPECT_EQ(h.frontend.errors, c.errors);
+        EXPECT_EQ(h.state(), kIdle);
+        EXPECT_EQ(h.reply(clockReply(10, 20, 30, 5, 6, 12)), Sequencer::After::Idle);
+        EXPECT_EQ(h.outcomes.size(), 1u) << "a late clock after the end is no one's";
+    }
 }
 
 // The conversation gives the time as the reply has it; the window shows it as this text.
@@ -121,25 +155,3 @@ TEST(ClockReplyState, GivesInvalidFieldsAsTheZeroDateAndMidnight) {
     }
 }
 
-// The window's box is modal: whatever starts while it is open keeps its state when it
-// closes. The completion that opens it finds the sequencer idle.
-TEST(ClockReplyState, IsIdleWhileTheTimeIsShown) {
-    SequencerHarness h;
-    readWaitingForTheClock(h);
-    std::uint32_t stateInBox = 99;
-    const Conversation *runningInBox = nullptr;
-    h.onComplete = [&](const ConversationOutcome &outcome) {
-        ASSERT_TRUE(outcome.done());
-        stateInBox = h.state();
-        runningInBox = h.sequencer.running();
-        // A command started meanwhile.
-        h.start(
-            std::make_shared<ClockSetConversation>([] { return QDateTime::currentDateTime(); }));
-    };
-    h.reply(clockReply(10, 20, 30, 5, 6, 12));
-    EXPECT_EQ(stateInBox, kIdle);
-    EXPECT_EQ(runningInBox, nullptr);
-    EXPECT_EQ(h.state(), kClockSetStart);
-    ASSERT_EQ(h.sent.size(), 1u);
-    EXPECT_EQ(h.sent[0][1], 'S');
-}

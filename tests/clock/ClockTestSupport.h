@@ -46,8 +46,8 @@ inline HidReport clockReply(std::uint8_t hour, std::uint8_t minute, std::uint8_t
 
 // A read-time conversation past its identity, waiting in 42 for the module's clock, with
 // nothing of its opening left in `h`'s records.
-inline std::shared_ptr<ClockReadConversation> readWaitingForTheClock(SequencerHarness &h) {
-    auto read = h.start(std::make_shared<ClockReadConversation>());
+inline ClockReadConversation *readWaitingForTheClock(SequencerHarness &h) {
+    auto read = h.start(std::make_unique<ClockReadConversation>());
     h.reply(identityReply(1, "v"));
     h.sent.clear();
     h.frontend.events.clear();
@@ -67,10 +67,13 @@ inline std::string outcomeName(const ConversationOutcome &outcome) {
         return "InUse";
     case ConversationFailure::NotWebServer:
         return "NotWebServer";
-    case ConversationFailure::NoClock:
-        return "NoClock";
-    case ConversationFailure::ClockOutOfRange:
-        return "ClockOutOfRange";
+    case ConversationFailure::Refused:
+        // The clock's two refusals, told apart by the words they carry.
+        if (outcome.message == NoClockMessage())
+            return "NoClock";
+        if (outcome.message.startsWith(QStringLiteral("Cannot set the time: the year")))
+            return "ClockOutOfRange";
+        return "Refused";
     case ConversationFailure::NoReply:
         return "NoReply";
     case ConversationFailure::LinkLost:

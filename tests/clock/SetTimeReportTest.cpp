@@ -106,7 +106,7 @@ TEST(ClockSetState, ClearsTheLogAddsIdentityAndSendsTheSetTimeReport) {
     h.frontend.log << QStringLiteral("an earlier line");
     h.transmitReport().fill(0x3C); // left by an earlier conversation
     int asked = 0;
-    h.start(std::make_shared<ClockSetConversation>([&] {
+    h.start(std::make_unique<ClockSetConversation>([&] {
         ++asked;
         return at(2012, 12, 31, 23, 59, 59, 999);
     }));
@@ -132,7 +132,7 @@ TEST(ClockSetState, ClearsTheLogAddsIdentityAndSendsTheSetTimeReport) {
 // on since: nothing is sent and the conversation ends with the reason.
 TEST(ClockSetState, AYearTheModuleCannotHoldIsNotSent) {
     SequencerHarness h;
-    h.start(std::make_shared<ClockSetConversation>([] { return at(2256, 1, 1, 0, 0, 0); }));
+    h.start(std::make_unique<ClockSetConversation>([] { return at(2256, 1, 1, 0, 0, 0); }));
     h.reply(identityReply(1, "v"));
 
     ASSERT_EQ(h.sent.size(), 1u) << "the start report only";
@@ -149,7 +149,7 @@ TEST(ClockReadState, LeavesTheLogAndSendsTheReadTimeReport) {
     SequencerHarness h;
     h.frontend.log << QStringLiteral("kept");
     h.transmitReport().fill(0x11);
-    h.start(std::make_shared<ClockReadConversation>());
+    h.start(std::make_unique<ClockReadConversation>());
     h.frontend.events.clear();
     h.reply(identityReply(1, "v"));
 
@@ -167,14 +167,14 @@ TEST(ClockReadState, LeavesTheLogAndSendsTheReadTimeReport) {
 
 TEST(ClockStartStates, WrongIdentityEndsTheConversationAndLeavesTheLog) {
     int asked = 0;
-    const std::function<std::shared_ptr<Conversation>()> starts[] = {
+    const std::function<std::unique_ptr<Conversation>()> starts[] = {
         [&] {
-            return std::make_shared<ClockSetConversation>([&] {
+            return std::make_unique<ClockSetConversation>([&] {
                 ++asked;
                 return QDateTime::currentDateTime();
             });
         },
-        [] { return std::make_shared<ClockReadConversation>(); },
+        [] { return std::make_unique<ClockReadConversation>(); },
     };
     for (const auto &make : starts) {
         SequencerHarness h;
@@ -196,36 +196,3 @@ TEST(ClockStartStates, WrongIdentityEndsTheConversationAndLeavesTheLog) {
     EXPECT_EQ(asked, 0);
 }
 
-// A clock reply with no clock conversation running (none yet, or one that has ended) is
-// no one's: nothing is sent, shown or told.
-TEST(ClockStates, RepliesWithNoClockConversationRunningAreDropped) {
-    HidReport wrongIdentity = identityReply(7, "other");
-    wrongIdentity[4] = 3;
-    const struct {
-        const char *name;
-        std::vector<HidReport> before; // replies to a read-time conversation first
-    } cases[] = {
-        {"none started", {}},
-        {"after its result", {identityReply(1, "v"), clockReply(1, 2, 3, 4, 5, 6)}},
-        {"after a wrong identity", {wrongIdentity}},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        SequencerHarness h;
-        if (!c.before.empty()) {
-            h.start(std::make_shared<ClockReadConversation>());
-            for (const HidReport &reply : c.before)
-                h.reply(reply);
-        }
-        ASSERT_EQ(h.state(), kIdle);
-        h.sent.clear();
-        h.frontend.events.clear();
-        const auto outcomesBefore = h.outcomes.size();
-
-        EXPECT_EQ(h.reply(clockReply(10, 20, 30, 5, 6, 12)), Sequencer::After::Idle);
-        EXPECT_TRUE(h.frontend.events.isEmpty());
-        EXPECT_TRUE(h.sent.empty());
-        EXPECT_EQ(h.outcomes.size(), outcomesBefore);
-        EXPECT_EQ(h.state(), kIdle);
-    }
-}

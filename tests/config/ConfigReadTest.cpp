@@ -19,11 +19,11 @@ namespace {
 // record shown once both blocks are in is the event "config".
 struct ReadHarness : SequencerHarness {
     ServerConfig config = defaultConfig();
-    std::shared_ptr<ConfigReadConversation> read;
+    ConfigReadConversation *read = nullptr;
     QString mac;
 
     void begin() {
-        read = start(std::make_shared<ConfigReadConversation>(
+        read = start(std::make_unique<ConfigReadConversation>(
             config, [this](const ServerConfig &, int blockNumber) {
                 if (blockNumber == 1)
                     frontend.events << QStringLiteral("config");
@@ -76,7 +76,7 @@ HidReport macReply(const char *bytes) {
 // write of `config`, each sent data byte 3 + j returned at reply byte 2 + j.
 ReadReplies repliesStoring(const ServerConfig &config) {
     SequencerHarness writer;
-    writer.start(std::make_shared<ConfigWriteConversation>(config));
+    writer.start(std::make_unique<ConfigWriteConversation>(config));
     writer.reply(identityReply());
     while (writer.state() != kIdle)
         writer.reply(HidReport{});
@@ -242,14 +242,3 @@ TEST(ConfigRead, WrongIdentityLeavesTheRecord) {
     EXPECT_EQ(hexOf(h.config.bytes()), hexOf(defaultConfig().bytes()));
 }
 
-TEST(ConfigRead, CommandStartedWhileTheResultIsShownKeepsItsState) {
-    ReadHarness h;
-    std::uint32_t stateInBox = 99;
-    h.onComplete = [&](const ConversationOutcome &) {
-        stateInBox = h.state();
-        h.start(std::make_shared<ConfigWriteConversation>(defaultConfig()));
-    };
-    runRead(h, ReadReplies{});
-    EXPECT_EQ(stateInBox, kIdle);
-    EXPECT_EQ(h.state(), kWriteStart);
-}

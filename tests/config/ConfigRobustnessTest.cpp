@@ -39,18 +39,18 @@ TEST(ConfigConversationRobustness, RandomRepliesInRandomStates) {
         ++sentNow;
         ASSERT_EQ(report[0], 0);
     };
-    std::shared_ptr<ConfigReadConversation> read;
+    ConfigReadConversation *read = nullptr;
 
     for (int round = 0; round < 20000; ++round) {
         if (h.state() == kIdle || oneIn(10)) {
             ServerConfig config = defaultConfig();
             if (oneIn(3))
                 std::ranges::generate(config.bytes(), byte);
-            read.reset();
+            read = nullptr;
             if (oneIn(2))
-                read = h.start(std::make_shared<ConfigReadConversation>(config));
+                read = h.start(std::make_unique<ConfigReadConversation>(config));
             else
-                h.start(std::make_shared<ConfigWriteConversation>(config));
+                h.start(std::make_unique<ConfigWriteConversation>(config));
         }
         HidReport reply;
         std::ranges::generate(reply, byte);

@@ -22,7 +22,7 @@ HidReport emptyReply(std::uint32_t) {
 // until the sequencer is idle (or stops after `lastState`).
 void runWrite(SequencerHarness &h, const ServerConfig &config, const ReplyFor &replyFor = emptyReply,
               std::uint32_t lastState = kWriteDone) {
-    h.start(std::make_shared<ConfigWriteConversation>(config));
+    h.start(std::make_unique<ConfigWriteConversation>(config));
     h.reply(identityReply());
     while (h.state() >= kWriteBlock0First && h.state() <= lastState)
         h.reply(replyFor(h.state()));
@@ -156,35 +156,3 @@ TEST(ConfigWrite, SecondWriteRepeatsBytesOfTheFirst) {
     EXPECT_EQ(hexOf(h.sent), hexOfTables(expected));
 }
 
-TEST(ConfigWrite, WrongIdentityEndsTheWriteWithNothingSent) {
-    SequencerHarness h;
-    h.start(std::make_shared<ConfigWriteConversation>(defaultConfig()));
-    h.reply(reportFrom("00 53 00 01 03 00*60"));
-    EXPECT_EQ(h.state(), kIdle);
-    ASSERT_EQ(h.outcomes.size(), 1u);
-    EXPECT_EQ(h.outcomes[0].failure, ConversationFailure::NotWebServer);
-    EXPECT_EQ(h.sent.size(), 1u);
-    EXPECT_EQ(h.frontend.errors, QStringList{"Application is not a TALVORN Web Server"});
-    EXPECT_TRUE(h.frontend.log.isEmpty());
-}
-
-TEST(ConfigWrite, CommandStartedWhileTheResultIsShownKeepsItsState) {
-    SequencerHarness h;
-    std::uint32_t stateInBox = 99;
-    h.onComplete = [&](const ConversationOutcome &) {
-        stateInBox = h.state();
-        // What a Read click in the box's loop does.
-        h.start(std::make_shared<ConfigReadConversation>(defaultConfig()));
-    };
-    runWrite(h, defaultConfig());
-    EXPECT_EQ(stateInBox, kIdle);
-    EXPECT_EQ(h.state(), kReadStart);
-}
-
-TEST(ConfigWrite, ReplyWithNothingRunningIsDropped) {
-    SequencerHarness h;
-    EXPECT_EQ(h.reply(identityReply()), Sequencer::After::Idle);
-    EXPECT_EQ(h.state(), kIdle);
-    EXPECT_TRUE(h.sent.empty());
-    EXPECT_TRUE(h.frontend.events.isEmpty());
-}

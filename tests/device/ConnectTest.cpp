@@ -1,7 +1,7 @@
 #include "ProbeConversation.h"
-#include "device/CommandSequencer.h"
-#include "support/EventWait.h"
+#include "protocol/CommandSequencer.h"
 #include "sim/SimulatedBus.h"
+#include "support/EventWait.h"
 #include "support/RecordingFrontend.h"
 
 #include <QTest>
@@ -21,9 +21,9 @@ struct LinkHarness {
     CommandSequencer sequencer{bus, frontend};
     DeviceLink &link = sequencer.link();
 
-    bool start(std::uint32_t state = kReadStart) {
-        return sequencer.Start(std::make_shared<ProbeConversation>(state),
-                               [this](Conversation &, const ConversationOutcome &) {});
+    bool start(std::uint32_t state = kProbeState) {
+        return sequencer.Start(std::make_unique<ProbeConversation>(state),
+                               [](std::unique_ptr<Conversation>, const ConversationOutcome &) {});
     }
     std::uint32_t state() const { return sequencer.commsState(); }
 };
@@ -44,7 +44,7 @@ TEST(Connect, RunningModuleIsChosenOverOneInProgramMode) {
     EXPECT_EQ(startReports(*running), 1u);
     EXPECT_EQ(startReports(*programMode), 0u);
     EXPECT_TRUE(h.frontend.errors.isEmpty());
-    EXPECT_EQ(h.state(), kReadStart);
+    EXPECT_EQ(h.state(), kProbeState);
 }
 
 TEST(Connect, ProgramModeIsRefusedAtEveryClickAndNeverSentAnything) {
@@ -122,9 +122,9 @@ TEST(Connect, SecondCommandWhileConnectedSendsAtOnceWithoutSearching) {
     ASSERT_TRUE(h.start());
     ASSERT_TRUE(waitUntil([&] { return !h.sequencer.running(); }, 5000));
     h.bus.clear(); // a search now would find nothing
-    EXPECT_TRUE(h.start(kWriteStart));
+    EXPECT_TRUE(h.start(kOtherProbeState));
     EXPECT_EQ(startReports(*module), 2u);
-    EXPECT_EQ(h.state(), kWriteStart);
+    EXPECT_EQ(h.state(), kOtherProbeState);
 }
 
 TEST(Connect, StartReportCarriesTheBytesTheReportBeforeLeft) {

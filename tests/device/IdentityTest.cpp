@@ -1,5 +1,5 @@
-#include "device/IdentityCheck.h"
 #include "ProbeConversation.h"
+#include "protocol/IdentityCheck.h"
 #include "support/SequencerHarness.h"
 
 #include <gtest/gtest.h>
@@ -81,12 +81,12 @@ TEST(IdentityCheck, LogLinesAndRefusals) {
     };
     for (const Case &c : cases) {
         SequencerHarness h;
-        const auto probe = h.start(std::make_shared<ProbeConversation>(kReadStart, c.log));
+        const auto probe = h.start(std::make_unique<ProbeConversation>(kProbeState, c.log));
         h.frontend.events.clear();
         h.reply(c.reply);
         EXPECT_EQ(probe->replies == 1, c.passes) << c.name;
         EXPECT_EQ(h.frontend.events, c.events) << c.name;
-        EXPECT_EQ(h.state(), c.passes ? kReadStart : kIdle) << c.name;
+        EXPECT_EQ(h.state(), c.passes ? kProbeState : kIdle) << c.name;
         EXPECT_EQ(h.sent.size(), 1u) << c.name << ": the start report alone";
         if (!c.passes) {
             ASSERT_EQ(h.outcomes.size(), 1u) << c.name;

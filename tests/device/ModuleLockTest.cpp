@@ -1,7 +1,7 @@
-#include "ProbeConversation.h"
-#include "device/CommandSequencer.h"
-#include "device/ConnectAndCheck.h"
 #include "device/ModuleLock.h"
+#include "ProbeConversation.h"
+#include "protocol/CommandSequencer.h"
+#include "protocol/ConnectAndCheck.h"
 #include "sim/SimulatedBus.h"
 #include "support/EventWait.h"
 #include "support/RecordingFrontend.h"
@@ -62,8 +62,9 @@ TEST(ModuleLock, ACommandOnAModuleInUseIsRefusedWithNothingSent) {
     CommandSequencer sequencer(bus, frontend);
     std::optional<ConversationOutcome> outcome;
     const auto start = [&] {
-        return sequencer.Start(std::make_shared<ProbeConversation>(kReadStart),
-                               [&](Conversation &, const ConversationOutcome &o) { outcome = o; });
+        return sequencer.Start(
+            std::make_unique<ProbeConversation>(kProbeState),
+            [&](std::unique_ptr<Conversation>, const ConversationOutcome &o) { outcome = o; });
     };
 
     ModuleLock::Attempt other = ModuleLock::acquire(n.node); // another program's

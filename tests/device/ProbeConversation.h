@@ -1,8 +1,12 @@
 #pragma once
 
-#include "device/Conversation.h"
+#include "protocol/Conversation.h"
 
 namespace talvorn::test {
+
+// First states of probes: any numbers the sequencer carries, no conversation's.
+inline constexpr std::uint32_t kProbeState = 100;
+inline constexpr std::uint32_t kOtherProbeState = 101;
 
 // A conversation of any first state that only takes the identity reply, then rests:
 // what the link and the sequencer do, without any conversation's own steps.

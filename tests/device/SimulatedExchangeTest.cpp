@@ -1,3 +1,6 @@
+#include "clock/SetTimeReport.h"
+#include "config/ConfigRead.h"
+#include "protocol/IdentityCheck.h"
 #include "sim/SimulatedModule.h"
 
 #include <gtest/gtest.h>

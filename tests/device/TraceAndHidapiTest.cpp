@@ -1,8 +1,8 @@
-#include "config/PasswordTraceRedaction.h"
 #include "ProbeConversation.h"
-#include "device/CommandSequencer.h"
+#include "config/PasswordTraceRedaction.h"
 #include "device/HidapiBus.h"
 #include "device/ReportTrace.h"
+#include "protocol/CommandSequencer.h"
 #include "sim/SimulatedBus.h"
 #include "support/RecordingFrontend.h"
 #include "support/WindowFixture.h"
@@ -33,7 +33,7 @@ TEST(ReportTrace, EveryReportInBothDirectionsIsOneLineWithItsBytesInHex) {
     RecordingFrontend frontend;
     CommandSequencer sequencer(bus, frontend);
 
-    ASSERT_TRUE(sequencer.Start(std::make_shared<ProbeConversation>(kClockReadStart), {}));
+    ASSERT_TRUE(sequencer.Start(std::make_unique<ProbeConversation>(kProbeState), {}));
     ASSERT_TRUE(waitUntil([&] { return !sequencer.running(); }, 5000));
     sequencer.shutdown();
 
@@ -213,6 +213,6 @@ TEST(HidapiBus, WithoutAModuleTheCommandSaysCannotFind) {
             GTEST_SKIP() << "a TALVORN module is attached to this machine";
     RecordingFrontend frontend;
     CommandSequencer sequencer(bus, frontend);
-    EXPECT_FALSE(sequencer.Start(std::make_shared<ProbeConversation>(kReadStart), {}));
+    EXPECT_FALSE(sequencer.Start(std::make_unique<ProbeConversation>(kProbeState), {}));
     EXPECT_EQ(frontend.errors, QStringList{"Cannot find TALVORN"});
 }

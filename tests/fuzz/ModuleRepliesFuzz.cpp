@@ -5,11 +5,11 @@
 // expects an answer, ends in its result or a typed failure or rests, and a result is
 // whole: every image byte sent in order, the MAC address from the last reply.
 
-#include "clock/ClockConversation.h"
 #include "config/ConfigRead.h"
-#include "config/ConfigWrite.h"
-#include "device/Conversation.h"
-#include "device/Sequencer.h"
+#include "protocol/Conversation.h"
+#include "protocol/IdentityCheck.h"
+#include "protocol/Sequencer.h"
+#include "registry/ConversationRegistry.h"
 #include "tests/fuzz/FuzzCheck.h"
 #include "webimage/DownloadStates.h"
 
@@ -17,6 +17,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -43,70 +44,84 @@ class CheckingFrontend final : public Frontend {
     void hideProgress() override { progressVisible = false; }
 };
 
-WebImage imageOfSize(std::size_t size) {
-    WebImage image;
+ConversationInputs inputsWithImageOf(std::size_t size) {
+    ConversationInputs inputs;
+    inputs.clock = [] { return QDateTime(QDate(2026, 12, 13), QTime(8, 0, 0), QTimeZone::utc()); };
     for (std::size_t i = 0; i < size; ++i)
-        image.bytes.push_back(std::uint8_t(i * 7 + 1));
-    return image;
+        inputs.image.bytes.push_back(std::uint8_t(i * 7 + 1));
+    return inputs;
 }
 
-QDateTime fixedClock() {
-    return QDateTime(QDate(2026, 12, 13), QTime(8, 0, 0), QTimeZone::utc());
-}
+// What some results must hold beyond what every conversation owes: the last reply's MAC
+// address, every image byte at its place. A conversation without an entry owes only the
+// registry's report count.
+using ResultCheck = void (*)(const Conversation &ended, const HidReport &lastReply,
+                             const std::vector<HidReport> &sent);
+const std::map<QString, ResultCheck> kResultChecks = {
+    {QStringLiteral("read"),
+     [](const Conversation &ended, const HidReport &lastReply, const std::vector<HidReport> &) {
+         const auto &mac = static_cast<const ConfigReadConversation &>(ended).macAddress();
+         check(std::equal(mac.begin(), mac.end(), lastReply.begin() + 2));
+     }},
+    {QStringLiteral("download"),
+     [](const Conversation &ended, const HidReport &, const std::vector<HidReport> &sent) {
+         const auto &download = static_cast<const DownloadConversation &>(ended);
+         const std::vector<std::uint8_t> &image = download.image().bytes;
+         std::size_t index = 0;
+         for (const HidReport &report : sent) {
+             if (report[1] != kWebImage || report[2] != kImageData)
+                 continue;
+             const std::size_t n =
+                 std::min<std::size_t>(std::size_t(kImageChunkSize), image.size() - index);
+             check(n > 0);
+             check(std::equal(report.begin() + kImageChunkOffset,
+                              report.begin() + kImageChunkOffset + n,
+                              image.begin() + std::ptrdiff_t(index)));
+             index += n;
+         }
+         check(index == image.size() && download.bytesSent() == download.image().size());
+     }},
+};
 
-// Reports an ended conversation sends, start report included.
-int reportsForResult(const Conversation &conversation) {
-    if (dynamic_cast<const IdentityConversation *>(&conversation))
-        return 1;
-    if (dynamic_cast<const ClockConversation *>(&conversation))
-        return 2;
-    if (dynamic_cast<const ConfigWriteConversation *>(&conversation))
-        return 7; // start, begin write, four block parts, end write
-    if (dynamic_cast<const ConfigReadConversation *>(&conversation))
-        return 6; // start, four block parts, MAC address
-    const auto &download = dynamic_cast<const DownloadConversation &>(conversation);
-    const int chunks = (download.image().size() + kImageChunkSize - 1) / kImageChunkSize;
-    return 3 + chunks; // start, begin image, the chunks, end image
-}
-
-void run(std::shared_ptr<Conversation> conversation, std::span<const std::uint8_t> replies) {
+void run(const ConversationKind &kind, const ConversationInputs &inputs,
+         std::span<const std::uint8_t> replies) {
     CheckingFrontend frontend;
     std::vector<HidReport> sent;
     Sequencer sequencer(frontend, [&sent](const HidReport &report) { sent.push_back(report); });
-    const bool isClock = dynamic_cast<ClockConversation *>(conversation.get()) != nullptr;
-    auto *download = dynamic_cast<DownloadConversation *>(conversation.get());
+    std::unique_ptr<Conversation> made = kind.make(inputs);
+    const Conversation *conversation = made.get();
     int completions = 0;
     bool done = false;
     HidReport lastReply{};
-    sequencer.begin(conversation, [&](Conversation &ended, const ConversationOutcome &outcome) {
-        check(&ended == conversation.get());
+    sequencer.begin(std::move(made), [&](std::unique_ptr<Conversation> owned,
+                                         const ConversationOutcome &outcome) {
+        const Conversation &ended = *owned;
+        check(&ended == conversation);
         ++completions;
         check(!done); // nothing follows a result
         if (outcome.failure) {
+            // The identity, or the conversation's own refusal in its own words.
             check(*outcome.failure == ConversationFailure::NotWebServer ||
-                  (isClock && *outcome.failure == ConversationFailure::NoClock));
+                  *outcome.failure == ConversationFailure::Refused);
             check(!outcome.message.isEmpty());
             return;
         }
         done = true;
-        check(int(sent.size()) == reportsForResult(ended));
-        if (auto *read = dynamic_cast<ConfigReadConversation *>(&ended))
-            check(std::equal(read->macAddress().begin(), read->macAddress().end(),
-                             lastReply.begin() + 2));
-        if (auto *clock = dynamic_cast<ClockConversation *>(&ended))
-            check(clock->moduleTime().has_value());
-        if (download)
-            check(download->bytesSent() == download->image().size());
+        check(int(sent.size()) == kind.reportsForResult(ended));
         check(ended.identity() && ended.identity()->isWebServer);
+        check(!kind.resultText(ended).isEmpty());
+        if (const auto extra = kResultChecks.find(kind.name); extra != kResultChecks.end())
+            extra->second(ended, lastReply, sent);
     });
     check(sent.size() == 1 && sent[0][0] == 0 && sent[0][1] == kStart);
+    check(sequencer.commsState() == kind.states.front());
 
     std::size_t replyCount = 0;
     for (std::size_t at = 0; at < replies.size(); at += kReportSize) {
         const std::size_t count = std::min(kReportSize, replies.size() - at);
         HidReport reply{};
         std::copy_n(replies.begin() + at, count, reply.begin());
-        const bool wasRunning = sequencer.running() != nullptr;
+        const bool wasRunning = sequencer.conversation() != nullptr;
         const std::size_t before = sent.size();
         // The receive report keeps the previous reply's bytes past a short read; a reply
         // with nothing running is dropped whole.
@@ -119,31 +134,16 @@ void run(std::shared_ptr<Conversation> conversation, std::span<const std::uint8_
         check((after == Sequencer::After::ReplyDue) == (newReports == 1));
         check(wasRunning || (after == Sequencer::After::Idle && newReports == 0));
         check(std::equal(lastReply.begin(), lastReply.end(), sequencer.receiveReport().begin()));
-        if (!sequencer.running())
+        if (!sequencer.conversation())
             check(sequencer.commsState() == kIdle);
+        else
+            check(std::ranges::count(kind.states, sequencer.commsState()) == 1);
         check(sent.size() <= replyCount + 1);
     }
-    check(isClock || completions <= 1);
+    check(completions <= 1); // once per conversation, a late result after a refusal too
     check(completions <= int(replyCount));
-    if (download && !sequencer.running())
+    if (!sequencer.conversation())
         check(!frontend.progressVisible);
-
-    // Every data report carries the image's next bytes at their place.
-    if (download) {
-        std::size_t index = 0;
-        for (const HidReport &report : sent) {
-            if (report[1] != kWebImage || report[2] != kImageData)
-                continue;
-            const std::size_t n = std::min<std::size_t>(std::size_t(kImageChunkSize),
-                                                        download->image().bytes.size() - index);
-            check(n > 0);
-            check(std::equal(report.begin() + kImageChunkOffset,
-                             report.begin() + kImageChunkOffset + n,
-                             download->image().bytes.begin() + std::ptrdiff_t(index)));
-            index += n;
-        }
-        check(index == std::size_t(download->bytesSent()));
-    }
 }
 
 } // namespace
@@ -151,13 +151,9 @@ void run(std::shared_ptr<Conversation> conversation, std::span<const std::uint8_
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
     if (size == 0)
         return 0;
-    const std::size_t imageSize = 1 + std::size_t(data[0]) * 4;
+    const ConversationInputs inputs = inputsWithImageOf(1 + std::size_t(data[0]) * 4);
     const std::span<const std::uint8_t> replies(data + 1, size - 1);
-    run(std::make_shared<IdentityConversation>(), replies);
-    run(std::make_shared<ConfigReadConversation>(ServerConfig{}), replies);
-    run(std::make_shared<ConfigWriteConversation>(ServerConfig{}), replies);
-    run(std::make_shared<ClockSetConversation>(fixedClock), replies);
-    run(std::make_shared<ClockReadConversation>(), replies);
-    run(std::make_shared<DownloadConversation>(imageOfSize(imageSize)), replies);
+    for (const ConversationKind &kind : Conversations())
+        run(kind, inputs, replies);
     return 0;
 }

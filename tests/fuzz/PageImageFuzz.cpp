@@ -3,9 +3,9 @@
 // the image, names are in strictly ascending byte order, and packing the files again gives
 // the same bytes. The loader for the download takes exactly the bytes it was given.
 
-#include "device/Frontend.h"
+#include "protocol/Frontend.h"
 #include "tests/fuzz/FuzzCheck.h"
-#include "tools/packer/PagesImage.h"
+#include "tools/pagesimage/PagesImage.h"
 #include "webimage/PageImageContents.h"
 #include "webimage/WebImage.h"
 

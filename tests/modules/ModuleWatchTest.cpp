@@ -1,4 +1,5 @@
 #include "modules/ModuleWatch.h"
+#include "protocol/IdentityCheck.h"
 #include "sim/SimulatedBus.h"
 #include "support/EventWait.h"
 

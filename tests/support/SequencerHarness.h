@@ -1,6 +1,6 @@
 #pragma once
 
-#include "device/Sequencer.h"
+#include "protocol/Sequencer.h"
 #include "support/RecordingFrontend.h"
 
 #include <memory>
@@ -23,17 +23,23 @@ struct SequencerHarness {
                                 onSend(report);
                         }};
     std::vector<ConversationOutcome> outcomes; // one per completion, in order
+    // Every conversation that ended, handed back with its result; kept for the test.
+    std::vector<std::unique_ptr<Conversation>> ended;
     // Runs in each completion, after the outcome is recorded, as a result box would.
     std::function<void(const ConversationOutcome &)> onComplete;
 
     // What the command button does once connected: the start report and the first state.
-    template <class C> std::shared_ptr<C> start(std::shared_ptr<C> conversation) {
-        sequencer.begin(conversation, [this](Conversation &, const ConversationOutcome &outcome) {
+    // The conversation stays readable once it ended (not once abandoned).
+    template <class C> C *start(std::unique_ptr<C> conversation) {
+        C *started = conversation.get();
+        sequencer.begin(std::move(conversation), [this](std::unique_ptr<Conversation> done,
+                                                        const ConversationOutcome &outcome) {
+            ended.push_back(std::move(done));
             outcomes.push_back(outcome);
             if (onComplete)
                 onComplete(outcome);
         });
-        return conversation;
+        return started;
     }
 
     Sequencer::After reply(const HidReport &report) {

@@ -1,7 +1,7 @@
 #include "WebImageTestSupport.h"
 #include "support/WindowFixture.h"
-#include "webimage/DirectoryListBox.h"
-#include "webimage/SelectDirectoryUnit.h"
+#include "app/DirectoryListBox.h"
+#include "app/SelectDirectoryUnit.h"
 
 #include <QDir>
 #include <QLineEdit>

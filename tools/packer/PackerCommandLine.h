@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/packer/PagesImage.h"
+#include "tools/pagesimage/PagesImage.h"
 
 #include <filesystem>
 #include <string>

@@ -1,0 +1,37 @@
+#include "device/BlockingLink.h"
+
+namespace talvorn {
+
+void BlockingLink::ConnectDevice(std::string_view matchText) {
+    shutdown();
+    lastOpenFailure_ = {};
+    OpenedModule module = OpenFirstMatching(bus_, matchText);
+    if (!module.opened()) {
+        lastOpenFailure_ = module.failure;
+        return;
+    }
+    path_ = module.path;
+    writer_ = std::move(module.writer);
+    reader_ = std::move(module.reader);
+}
+
+void BlockingLink::shutdown() {
+    reader_.reset();
+    writer_.reset();
+}
+
+void BlockingLink::write(const HidReport &report) {
+    if (writer_)
+        writer_->write(report);
+}
+
+int BlockingLink::read(HidReport &buffer, int timeoutMs) {
+    if (!reader_)
+        return -1;
+    const int count = reader_->read(buffer, timeoutMs);
+    if (count < 0)
+        shutdown(); // the module is gone: the next conversation searches again
+    return count;
+}
+
+} // namespace talvorn
