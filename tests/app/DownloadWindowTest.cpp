@@ -1,4 +1,4 @@
-#include "WebImageTestSupport.h"
+#include "webimage/WebImageTestSupport.h"
 #include "support/PageFolder.h"
 #include "support/WindowFixture.h"
 #include "webimage/DownloadStates.h"

@@ -1,4 +1,4 @@
-#include "WebImageTestSupport.h"
+#include "webimage/WebImageTestSupport.h"
 #include "support/WindowFixture.h"
 #include "webimage/DirectoryListBox.h"
 #include "webimage/SelectDirectoryUnit.h"
