@@ -82,11 +82,13 @@ void CommandSequencer::write(const HidReport &report) {
     link_.write(report);
     replyDue_ = true;
     lastSentAt_ = std::chrono::steady_clock::now();
-    replyTimer_.start(replyTimeout_);
+    // One timer per conversation, not one per report: restarting a timer for every report
+    // costs the window's thread more than the rest of the report's handling.
+    if (!replyTimer_.isActive())
+        replyTimer_.start(replyTimeout_);
 }
 
 void CommandSequencer::reportReceived(const HidReport &report, int count) {
-    replyTimer_.stop();
     replyDue_ = false;
     if (startPending_) {
         // The answer to the abandoned conversation's last report: not the new one's.
@@ -94,14 +96,24 @@ void CommandSequencer::reportReceived(const HidReport &report, int count) {
         return;
     }
     sequencer_.reply(report, count);
-    if (!running())
+    if (!running()) {
+        replyTimer_.stop();
         emit settled();
+    }
 }
 
 void CommandSequencer::replyTimedOut() {
     const Conversation *conversation = sequencer_.running();
     if (!conversation || !replyDue_)
         return;
+    // The timer runs from an earlier report: the one now due has the rest of its time.
+    const auto waited = std::chrono::steady_clock::now() - lastSentAt_;
+    if (waited < replyTimeout_) {
+        replyTimer_.start(
+            std::max(std::chrono::ceil<std::chrono::milliseconds>(replyTimeout_ - waited),
+                     std::chrono::milliseconds(1)));
+        return;
+    }
     replyDue_ = false;
     sequencer_.fail(ConversationFailure::NoReply,
                     QStringLiteral("%1: no reply to %2 within %3 s")
