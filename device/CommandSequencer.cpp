@@ -82,8 +82,8 @@ void CommandSequencer::write(const HidReport &report) {
     link_.write(report);
     replyDue_ = true;
     lastSentAt_ = std::chrono::steady_clock::now();
-    // One timer per conversation, not one per report: restarting a timer for every report
-    // costs the window's thread more than the rest of the report's handling.
+    // One timer per conversation, re-armed when it fires: restarting it for every report
+    // re-registered it with the event loop each time, a good part of a report's handling.
     if (!replyTimer_.isActive())
         replyTimer_.start(replyTimeout_);
 }
