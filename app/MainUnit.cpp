@@ -434,7 +434,11 @@ void TMainForm::repaintProgress() {
     QProgressBar *bar = ui_->WebPageAdvSmoothProgressBar;
     if (bar->isHidden() || bar->value() == progressPercent_)
         return;
+    // QProgressBar paints at once on a new value; inside the reader's hand-off that paint
+    // would hold up the next report. The event loop paints it while the module answers.
+    bar->setUpdatesEnabled(false);
     bar->setValue(progressPercent_);
+    bar->setUpdatesEnabled(true);
     // The next change waits for the next frame.
     progressFrame_.start();
 }

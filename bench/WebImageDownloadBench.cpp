@@ -5,12 +5,14 @@
 #include "webimage/ProcessStarter.h"
 #include "webimage/WebImageBuild.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -157,8 +159,15 @@ void BM_DownloadLargestImage(benchmark::State &state) {
     // As a user sees it: the Web Pages page in front, its progress bar painted at each step.
     auto *tabs = form->findChild<QTabWidget *>(QStringLiteral("AdvPageControl1"));
     tabs->setCurrentWidget(form->findChild<QWidget *>(QStringLiteral("WebPagesAdvTabSheet")));
-    if (windowShown)
+    if (windowShown) {
+        // A user clicks a window that is already painted: its first paint is not timed.
         form->show();
+        if (!QTest::qWaitForWindowExposed(form.get())) {
+            bench::fail(state, "the window was not shown");
+            return;
+        }
+        QCoreApplication::processEvents();
+    }
     auto *button = form->findChild<QPushButton *>(QStringLiteral("DownloadWebPagesButton"));
 
     std::chrono::steady_clock::duration total{};
@@ -209,8 +218,7 @@ void BM_DownloadLargestImage(benchmark::State &state) {
             state.counters["plain_loop_ratio"] =
                 seconds / double(state.iterations()) / plainSeconds;
     }
-    if (windowShown)
-        state.counters["longest_stall_ms"] = stalls.longestMs();
+    state.counters["longest_stall_ms"] = stalls.longestMs();
     char line[256];
     std::snprintf(
         line, sizeof line,
@@ -229,7 +237,7 @@ void BM_DownloadLargestImage(benchmark::State &state) {
                   .c_str()
             : "");
     std::string summary = line;
-    if (windowShown) {
+    {
         char stall[96];
         std::snprintf(stall, sizeof stall,
                       "; longest event-loop stall %.1f ms (goal: none over 16 ms)",

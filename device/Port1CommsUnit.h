@@ -3,6 +3,7 @@
 #include "device/HidBus.h"
 
 #include <QPointer>
+#include <QSemaphore>
 #include <QThread>
 
 #include <atomic>
@@ -39,15 +40,23 @@ protected:
     void run() override;
 
 private:
+    class HandOff;
+    class Receiver;
+
     bool Synchronize(const HidReport &report, int count);
     void reportLinkLost();
+    // On the window's thread: one report, or the news of a lost link.
+    void handOffArrived(const HandOff &handOff);
 
     HidHandle &readHandle_;
     std::atomic<bool> &connected_;
     QPointer<QObject> windowContext_;
     Delivery deliver_;
     LinkLost lost_;
-    std::shared_ptr<std::atomic<bool>> cancelled_;
+    std::atomic<bool> cancelled_{false};
+    QSemaphore handled_; // one release per report the window's thread has handled
+    // Lives on the window's thread; its queued hand-offs go with it.
+    std::unique_ptr<Receiver> receiver_;
 };
 
 } // namespace talvorn

@@ -83,11 +83,13 @@ void CommandSequencer::write(const HidReport &report) {
     link_.write(report);
     replyDue_ = true;
     lastSentAt_ = std::chrono::steady_clock::now();
-    replyTimer_.start(replyTimeout_);
+    // One timer per conversation, re-armed when it fires: restarting it for every report
+    // re-registered it with the event loop each time, a good part of a report's handling.
+    if (!replyTimer_.isActive())
+        replyTimer_.start(replyTimeout_);
 }
 
 void CommandSequencer::reportReceived(const HidReport &report, int count) {
-    replyTimer_.stop();
     replyDue_ = false;
     if (startPending_) {
         // The answer to the abandoned conversation's last report: not the new one's.
@@ -95,13 +97,23 @@ void CommandSequencer::reportReceived(const HidReport &report, int count) {
         return;
     }
     sequencer_.reply(report, count);
-    if (!running())
+    if (!running()) {
+        replyTimer_.stop();
         emit settled();
+    }
 }
 
 void CommandSequencer::replyTimedOut() {
     if (!replyDue_ || !sequencer_.running())
         return;
+    // The timer runs from an earlier report: the one now due has the rest of its time.
+    const auto waited = std::chrono::steady_clock::now() - lastSentAt_;
+    if (waited < replyTimeout_) {
+        replyTimer_.start(
+            std::max(std::chrono::ceil<std::chrono::milliseconds>(replyTimeout_ - waited),
+                     std::chrono::milliseconds(1)));
+        return;
+    }
     replyDue_ = false;
     sequencer_.timedOut(replyTimeout_);
     if (!running())

@@ -131,6 +131,11 @@ bool SimulatedModule::holdingReply() const {
     return heldReply_.has_value();
 }
 
+int SimulatedModule::repliesWaiting() const {
+    const std::lock_guard lock(mutex_);
+    return static_cast<int>(replies_.size());
+}
+
 int SimulatedModule::reportCount() const {
     const std::lock_guard lock(mutex_);
     return received_;

@@ -65,6 +65,8 @@ class SimulatedModule {
     void holdReplyTo(int reportNumber);
     void releaseHeldReply();
     bool holdingReply() const;
+    // Replies sent and not yet read by the host.
+    int repliesWaiting() const;
     // Reports received since the module was made, faults counted in the same way.
     int reportCount() const;
     void setResponder(Responder responder);

@@ -151,6 +151,9 @@ TEST(ConversationSilence, NoReplyEndsTheConversationWithinTheTimeOut) {
         EXPECT_TRUE(w.bar()->isHidden());
 
         w.f.module->releaseHeldReply();
+        // Read by the reader thread, then handed over: under a sanitizer or a busy machine
+        // that takes longer than a fixed pause.
+        ASSERT_TRUE(waitUntil([&] { return w.f.module->repliesWaiting() == 0; }));
         QTest::qWait(30);
         EXPECT_TRUE(w.f.dialogs.informations.isEmpty()) << "the late reply is dropped";
         EXPECT_EQ(w.f.module->reportCount(), c.silentAt);
@@ -158,7 +161,8 @@ TEST(ConversationSilence, NoReplyEndsTheConversationWithinTheTimeOut) {
         w.f.dialogs.shown.clear();
         w.f.click(c.command.button);
         ASSERT_TRUE(w.finished());
-        ASSERT_EQ(w.f.dialogs.informations.size(), 1);
+        ASSERT_EQ(w.f.dialogs.informations.size(), 1)
+            << w.f.dialogs.errors.join('|').toStdString() << " / " << lastLogLine(w).toStdString();
         EXPECT_TRUE(w.f.dialogs.informations.front().startsWith(c.command.result));
     }
 }

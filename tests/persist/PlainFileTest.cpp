@@ -1,123 +1,28 @@
 // The utility's files are plain files. Anything else at their path is refused: a read
 // never blocks on a pipe, and a save never replaces a device node, a pipe or a folder
 // (as root, following a link, it once replaced a device node with a plain file).
-// Windows has rules of its own: PlainFileWindowsTest.cpp.
+// Windows has rules of its own: tests/app/PlainFileWindowsTest.cpp; the window and its
+// save command: tests/app/PlainFileWindowTest.cpp.
 #ifndef _WIN32
 #include "PersistTestSupport.h"
 #include "persist/ParamFile.h"
 #include "persist/SettingsFile.h"
-#include "app/SettingsFileCommands.h"
+#include "support/PlainFiles.h"
 #include "support/RecordingFrontend.h"
-#include "support/WindowFixture.h"
 #include "webimage/WebImage.h"
 
 #include <QDir>
 #include <QFile>
-#include <QLineEdit>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
-#include <fcntl.h>
 #include <functional>
-#include <mutex>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <thread>
-#include <unistd.h>
 
 using namespace talvorn;
 using namespace talvorn::test;
 
 namespace {
-
-// Runs `action` on this thread. Should it still run after a short while, a writer opens
-// `fifo`, which releases an open blocked on it, and the block is reported.
-bool runsWithoutBlocking(const QString &fifo, const std::function<void()> &action) {
-    std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false;
-    bool blocked = false;
-    std::thread watchdog([&] {
-        std::unique_lock lock(mutex);
-        if (done.wait_for(lock, std::chrono::seconds(3), [&] { return finished; }))
-            return;
-        blocked = true;
-        const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
-        if (fd >= 0)
-            ::close(fd);
-    });
-    action();
-    {
-        const std::lock_guard lock(mutex);
-        finished = true;
-    }
-    done.notify_one();
-    watchdog.join();
-    return !blocked;
-}
-
-bool makeFifo(const QString &path) {
-    return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
-}
-
-// What the path names once links are followed: 'f' plain file, 'p' pipe, 'c' device,
-// 'd' folder, '-' nothing.
-char kindOf(const QString &path) {
-    struct stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return '-';
-    if (S_ISREG(status.st_mode))
-        return 'f';
-    if (S_ISFIFO(status.st_mode))
-        return 'p';
-    if (S_ISCHR(status.st_mode))
-        return 'c';
-    return S_ISDIR(status.st_mode) ? 'd' : '?';
-}
-
-bool isLink(const QString &path) {
-    struct stat status {};
-    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && S_ISLNK(status.st_mode);
-}
-
-// A character device to point links at. Root makes its own node (a copy of /dev/null)
-// in the test's folder, so a failing save can never touch the machine's /dev; anyone
-// else links to /dev/null, which they cannot replace. Empty when neither is safe.
-QString deviceNode(const QString &folder) {
-    const QString own = folder + QStringLiteral("/null-node");
-    if (::mknod(QFile::encodeName(own).constData(), S_IFCHR | 0600, makedev(1, 3)) == 0)
-        return own;
-    if (::geteuid() == 0)
-        return {};
-    return QStringLiteral("/dev/null");
-}
-
-// Something other than a plain file, put at `path`; false when it could not be made.
-struct Stranger {
-    const char *name;
-    char kind; // as kindOf sees it
-    std::function<bool(const QString &path, const QString &scratch)> make;
-};
-
-const Stranger kStrangers[] = {
-    {"a pipe", 'p', [](const QString &path, const QString &) { return makeFifo(path); }},
-    {"a link to a pipe", 'p',
-     [](const QString &path, const QString &scratch) {
-         return makeFifo(scratch + "/pipe") && QFile::link(scratch + "/pipe", path);
-     }},
-    {"a link to a device node", 'c',
-     [](const QString &path, const QString &scratch) {
-         const QString node = deviceNode(scratch);
-         return !node.isEmpty() && QFile::link(node, path);
-     }},
-    {"a folder", 'd', [](const QString &path, const QString &) { return QDir().mkdir(path); }},
-    {"a link to a folder", 'd',
-     [](const QString &path, const QString &scratch) {
-         return QDir().mkdir(scratch + "/folder") && QFile::link(scratch + "/folder", path);
-     }},
-};
 
 // The three files the utility reads, each refusing what is not a plain file.
 struct Reader {
@@ -191,18 +96,13 @@ TEST(PlainFiles, WritersReplaceOnlyAPlainFileOrNothing) {
          }},
         {"data file", [](const QString &profile) { return profile + "/setup.dat"; },
          [](const QString &, const QString &path) {
-             ScriptedDialogs dialogs;
-             RecordingFrontend frontend;
-             ConfigSnapshot snapshot;
-             dialogs.fileNames.push_back(path);
-             const bool saved = SaveSettingsFile(dialogs, frontend, SettingsRecordBytes{},
-                                                 snapshot) == SaveOutcome::Saved;
-             // A refusal is a save failure like any other.
-             EXPECT_EQ(saved, frontend.errors.isEmpty());
-             if (!saved)
-                 EXPECT_TRUE(frontend.errors.value(0).startsWith(
-                     "Cannot save file.\nOnly a plain file can be replaced"));
-             return saved;
+             const FileWriteResult result = WriteSettingsFile(path, SettingsRecordBytes{});
+             // A refusal is a failed write like any other, and says why.
+             EXPECT_EQ(result.ok, result.reason.isEmpty());
+             if (!result.ok)
+                 EXPECT_TRUE(result.reason.startsWith("Only a plain file can be replaced"))
+                     << result.reason.toStdString();
+             return result.ok;
          }},
     };
     for (const Writer &writer : writers) {
@@ -234,38 +134,6 @@ TEST(PlainFiles, WritersReplaceOnlyAPlainFileOrNothing) {
         EXPECT_TRUE(writer.write(profile.path(), path));
         EXPECT_EQ(kindOf(path), 'f');
     }
-}
-
-// In the window: a pipe as the parameter file does not hold up start-up, nor one chosen
-// in "Load File" the window; a parameter file that links to a device node is skipped at
-// close, silently, and the node survives.
-TEST(PlainFiles, TheWindowNeitherBlocksOnAPipeNorReplacesADevice) {
-    WindowFixture f;
-    QDir(f.profile.path()).mkpath("AppData/Local/TALVORN");
-    const QString param = ParamFilePath(f.profile.path());
-    ASSERT_TRUE(makeFifo(param));
-    EXPECT_TRUE(runsWithoutBlocking(param, [&] { f.create(); }));
-    EXPECT_TRUE(f.find<QLineEdit>("SourceDirectoryEdit")->text().isEmpty());
-
-    QTemporaryDir files;
-    const QString pipe = files.filePath("chosen.dat");
-    ASSERT_TRUE(makeFifo(pipe));
-    f.dialogs.fileNames.push_back(pipe);
-    EXPECT_TRUE(runsWithoutBlocking(pipe, [&] { f.click("LoadButton"); }));
-    EXPECT_EQ(f.dialogs.errors, QStringList{"Error Opening File."});
-
-    const QString node = deviceNode(files.path());
-    if (node.isEmpty())
-        GTEST_SKIP() << "root without mknod: no device node that is safe to aim at";
-    ASSERT_TRUE(QFile::remove(param));
-    ASSERT_TRUE(QFile::link(node, param));
-    f.form->show();
-    f.find<QLineEdit>("SourceDirectoryEdit")->setText("/srv/web");
-    f.click("ExitButton");
-    EXPECT_FALSE(f.form->isVisible());
-    EXPECT_EQ(f.dialogs.errors, QStringList{"Error Opening File."}) << "no word at close";
-    EXPECT_EQ(kindOf(param), 'c');
-    EXPECT_TRUE(isLink(param));
 }
 
 #endif // _WIN32

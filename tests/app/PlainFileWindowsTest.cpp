@@ -3,7 +3,7 @@
 // nor replaced; reading CON would wait for the console, writing NUL would lose the data
 // while the save reports success.
 #ifdef _WIN32
-#include "PersistTestSupport.h"
+#include "persist/PersistTestSupport.h"
 #include "base/RegularFile.h"
 #include "persist/ParamFile.h"
 #include "persist/SettingsFile.h"

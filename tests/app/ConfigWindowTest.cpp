@@ -1,4 +1,4 @@
-#include "ConfigTestSupport.h"
+#include "config/ConfigTestSupport.h"
 
 #include "clock/ClockConversation.h"
 #include "config/ConfigRead.h"

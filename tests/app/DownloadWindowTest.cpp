@@ -1,4 +1,4 @@
-#include "WebImageTestSupport.h"
+#include "webimage/WebImageTestSupport.h"
 #include "support/PageFolder.h"
 #include "support/WindowFixture.h"
 #include "webimage/DownloadStates.h"
@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QTabWidget>
 
 #include <gtest/gtest.h>
 
@@ -97,6 +98,44 @@ TEST_F(DownloadWindow, WrongIdentityLeavesTheBarHidden) {
     EXPECT_EQ(f.form->sequencer().commsState(), kIdle);
     EXPECT_TRUE(bar()->isHidden());
     EXPECT_EQ(f.module->reportsReceived().size(), 1u);
+}
+
+// The bar's paints, with the value each one showed.
+class PaintRecorder final : public QObject {
+  public:
+    QList<int> values;
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Paint)
+            values.append(static_cast<QProgressBar *>(watched)->value());
+        return false;
+    }
+};
+
+// A step of the download runs inside the reader's hand-off, which waits until it returns:
+// a paint there would hold up the next report. The bar takes each new value at once and
+// the event loop paints it.
+TEST_F(DownloadWindow, AProgressStepIsPaintedByTheEventLoopNotInsideTheStep) {
+    open(source.path());
+    f.find<QTabWidget>("AdvPageControl1")->setCurrentWidget(f.find<QWidget>("WebPagesAdvTabSheet"));
+    f.form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.form.get()));
+    PaintRecorder paints;
+    bar()->installEventFilter(&paints);
+    Frontend &frontend = f.form->sequencer().sequencer().frontend();
+    frontend.showProgress(0, 1000);
+    ASSERT_TRUE(waitUntil([&] { return !paints.values.isEmpty(); }, 1000));
+    for (const int done : {250, 500, 990}) {
+        QTest::qWait(50); // past the display frame, so the step sets the value itself
+        const qsizetype paintedBefore = paints.values.size();
+        frontend.showProgress(done, 1000);
+        EXPECT_EQ(bar()->value(), done / 10);
+        EXPECT_EQ(paints.values.size(), paintedBefore) << "painted inside the step";
+        EXPECT_TRUE(waitUntil(
+            [&] { return paints.values.value(paints.values.size() - 1) == done / 10; }, 1000))
+            << "never painted " << done / 10;
+    }
+    frontend.hideProgress();
+    EXPECT_TRUE(bar()->isHidden());
 }
 
 enum class Folder { Empty, Missing, NoFiles, Existing };

@@ -1,4 +1,4 @@
-#include "PersistTestSupport.h"
+#include "persist/PersistTestSupport.h"
 #include "config/ServerConfig.h"
 #include "persist/ParamFile.h"
 #include "persist/SettingsFileCodec.h"

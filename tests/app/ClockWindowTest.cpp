@@ -1,4 +1,4 @@
-#include "ClockTestSupport.h"
+#include "clock/ClockTestSupport.h"
 
 #include "clock/ClockConversation.h"
 #include "clock/SetTimeReport.h"

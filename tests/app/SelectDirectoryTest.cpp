@@ -1,4 +1,4 @@
-#include "WebImageTestSupport.h"
+#include "webimage/WebImageTestSupport.h"
 #include "support/WindowFixture.h"
 #include "app/DirectoryListBox.h"
 #include "app/SelectDirectoryUnit.h"
