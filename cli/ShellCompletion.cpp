@@ -250,6 +250,12 @@ QString BashCompletion() {
         "    local i listing=()\n"
         "    for ((i = 1; i < cword; i++)); do\n"
         "        case ${words[i]} in\n");
+    // --simulate N lists N modules: the count goes with it, and nothing else typed does.
+    s += QStringLiteral("            --simulate=[0-9]*) listing=(\"${words[i]}\") ;;\n"
+                        "            --simulate)\n"
+                        "                listing=(--simulate)\n"
+                        "                [[ ${words[i + 1]} =~ ^[0-9]+$ ]] && "
+                        "listing=(\"--simulate=${words[i + 1]}\") ;;\n");
     QStringList simulate;
     for (const QString &name : simulateOptions())
         simulate << name << name + QStringLiteral("=*");
@@ -389,7 +395,14 @@ QString ZshCompletion() {
         "    local program\n"
         "    typed=(${(z)BUFFER})\n"
         "    program=${typed[(r)*talvorn-cli]:-talvorn-cli}\n"
-        "    [[ -n ${typed[(r)--simulate*]} ]] && listing=(--simulate)\n"
+        "    local at=${typed[(i)--simulate]}\n"
+        "    if [[ -n ${typed[(r)--simulate=[0-9]*]} ]]; then\n"
+        "        listing=(${typed[(r)--simulate=[0-9]*]})\n"
+        "    elif [[ ${typed[at + 1]} == <-> ]]; then\n"
+        "        listing=(--simulate=${typed[at + 1]})\n"
+        "    elif [[ -n ${typed[(r)--simulate*]} ]]; then\n"
+        "        listing=(--simulate)\n"
+        "    fi\n"
         "    modules=(${(f)\"$(${program/#\\~/$HOME} $listing list 2>/dev/null |\n"
         "        awk -v column=$1 'NR > 1 && $column != \"-\" {print $column}')\"})\n"
         "    compadd -a modules\n"

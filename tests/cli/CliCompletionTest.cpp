@@ -221,6 +221,9 @@ TEST(ShellCompletion, BashOffersTheModulesTheSameOptionsList) {
         {{"--device", ""}, {}, {"sim:talvorn-0"}},
         {{"--simulate", "--serial", ""}, {"74565"}, {"sim:talvorn-0", "-"}},
         {{"--simulate", "--serial=7"}, {"74565"}, {}},
+        // --simulate N: every one of the N, and the count is no operand of the list.
+        {{"--simulate", "3", "--serial", ""}, {"74565", "74566", "74567"}, {"3"}},
+        {{"--simulate=2", "read", "--device", ""}, {"sim:talvorn-0", "sim:talvorn-1"}, {}},
     };
     for (const OfferCase &c : cases)
         expectOffers(c, bashOffers(c.words, folder.path(), program));
