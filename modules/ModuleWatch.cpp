@@ -21,8 +21,14 @@ ModuleWatch::ModuleWatch(HidBus &bus, QObject *parent) : QObject(parent), bus_(b
 ModuleWatch::~ModuleWatch() {
     // A module that stays silent holds the thread for one identify time-out at most.
     stop_.store(1);
-    if (worker_.joinable())
-        worker_.join();
+    joinWorker();
+}
+
+void ModuleWatch::joinWorker() {
+    if (!worker_)
+        return;
+    worker_->wait();
+    worker_.reset();
 }
 
 void ModuleWatch::addEvents(std::unique_ptr<DeviceEvents> events) {
@@ -86,7 +92,7 @@ void ModuleWatch::schedule() {
 
 void ModuleWatch::startJob(Job job, std::vector<ModuleEntry> toAsk) {
     job_ = job;
-    worker_ = std::thread([this, job, modules = std::move(toAsk)]() mutable {
+    worker_.reset(QThread::create([this, job, modules = std::move(toAsk)]() mutable {
         if (job == Job::List) {
             modules = ListModules(bus_);
         } else {
@@ -100,7 +106,8 @@ void ModuleWatch::startJob(Job job, std::vector<ModuleEntry> toAsk) {
             resultReady_ = true;
         }
         QMetaObject::invokeMethod(this, &ModuleWatch::jobFinished, Qt::QueuedConnection);
-    });
+    }));
+    worker_->start();
 }
 
 void ModuleWatch::jobFinished() {
@@ -110,7 +117,7 @@ void ModuleWatch::jobFinished() {
 void ModuleWatch::settle() {
     if (job_ == Job::None)
         return;
-    worker_.join();
+    joinWorker();
     // Taken in now; the next job waits for resume(), after the command.
     takeResult(false);
 }
@@ -124,8 +131,7 @@ void ModuleWatch::takeResult(bool mayStartMore) {
         resultReady_ = false;
         result = std::move(result_);
     }
-    if (worker_.joinable())
-        worker_.join();
+    joinWorker();
     const Job finished = std::exchange(job_, Job::None);
     if (finished == Job::List)
         takeListing(std::move(result));

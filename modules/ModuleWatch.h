@@ -4,13 +4,13 @@
 #include "modules/ModuleListing.h"
 
 #include <QObject>
+#include <QThread>
 
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace talvorn {
@@ -81,7 +81,10 @@ class ModuleWatch final : public QObject {
     bool listWanted_ = false;
     std::vector<std::string> toAsk_; // listed, not yet asked
 
-    std::thread worker_;
+    // A QThread, not a std::thread: Qt adopts a foreign thread that posts to it and watches
+    // for its end, and on Windows that watch crashed a program whose jobs came quickly.
+    std::unique_ptr<QThread> worker_;
+    void joinWorker();
     Job job_ = Job::None;
     std::atomic<int> stop_{0};
     std::mutex resultMutex_;
