@@ -16,19 +16,15 @@ bool samePath(const std::string &a, const QString &b) {
 
 ModuleWatch::ModuleWatch(HidBus &bus, QObject *parent) : QObject(parent), bus_(bus) {
     qRegisterMetaType<talvorn::ModuleEntry>("talvorn::ModuleEntry");
+    resultTimer_.setInterval(std::chrono::milliseconds(10));
+    connect(&resultTimer_, &QTimer::timeout, this, &ModuleWatch::jobFinished);
 }
 
 ModuleWatch::~ModuleWatch() {
     // A module that stays silent holds the thread for one identify time-out at most.
     stop_.store(1);
-    joinWorker();
-}
-
-void ModuleWatch::joinWorker() {
-    if (!worker_)
-        return;
-    worker_->wait();
-    worker_.reset();
+    if (worker_.joinable())
+        worker_.join();
 }
 
 void ModuleWatch::addEvents(std::unique_ptr<DeviceEvents> events) {
@@ -92,7 +88,7 @@ void ModuleWatch::schedule() {
 
 void ModuleWatch::startJob(Job job, std::vector<ModuleEntry> toAsk) {
     job_ = job;
-    worker_.reset(QThread::create([this, job, modules = std::move(toAsk)]() mutable {
+    worker_ = std::thread([this, job, modules = std::move(toAsk)]() mutable {
         if (job == Job::List) {
             modules = ListModules(bus_);
         } else {
@@ -105,9 +101,8 @@ void ModuleWatch::startJob(Job job, std::vector<ModuleEntry> toAsk) {
             result_ = std::move(modules);
             resultReady_ = true;
         }
-        QMetaObject::invokeMethod(this, &ModuleWatch::jobFinished, Qt::QueuedConnection);
-    }));
-    worker_->start();
+    });
+    resultTimer_.start();
 }
 
 void ModuleWatch::jobFinished() {
@@ -117,7 +112,7 @@ void ModuleWatch::jobFinished() {
 void ModuleWatch::settle() {
     if (job_ == Job::None)
         return;
-    joinWorker();
+    worker_.join();
     // Taken in now; the next job waits for resume(), after the command.
     takeResult(false);
 }
@@ -127,11 +122,13 @@ void ModuleWatch::takeResult(bool mayStartMore) {
     {
         const std::lock_guard lock(resultMutex_);
         if (!resultReady_)
-            return; // settle() took it in already
+            return; // still at work, or settle() took it in already
         resultReady_ = false;
         result = std::move(result_);
     }
-    joinWorker();
+    resultTimer_.stop();
+    if (worker_.joinable())
+        worker_.join();
     const Job finished = std::exchange(job_, Job::None);
     if (finished == Job::List)
         takeListing(std::move(result));

@@ -4,13 +4,14 @@
 #include "modules/ModuleListing.h"
 
 #include <QObject>
-#include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace talvorn {
@@ -81,10 +82,10 @@ class ModuleWatch final : public QObject {
     bool listWanted_ = false;
     std::vector<std::string> toAsk_; // listed, not yet asked
 
-    // A QThread, not a std::thread: Qt adopts a foreign thread that posts to it and watches
-    // for its end, and on Windows that watch crashed a program whose jobs came quickly.
-    std::unique_ptr<QThread> worker_;
-    void joinWorker();
+    std::thread worker_;
+    // Looks for the worker's result from this thread. The worker posts nothing to Qt: on
+    // Windows a window whose watch posted from its worker crashed at start now and then.
+    QTimer resultTimer_;
     Job job_ = Job::None;
     std::atomic<int> stop_{0};
     std::mutex resultMutex_;
