@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/CommandTable.h"
+#include "cli/SerialNumber.h"
 #include "sim/SimulatedFaults.h"
 
 #include <QDateTime>
@@ -91,10 +92,6 @@ std::optional<QDateTime> ParseClockText(const QString &text);
 // Why a text is not such a time ("is not a date: February 2023 has 28 days", a local time
 // the clocks skip), for a message after the text; empty when ParseClockText takes it.
 QString ClockTextProblem(const QString &text);
-
-// A serial number as the module reports it: unsigned decimal. The signed form older tools
-// print for numbers of 2^31 and above (-1 for 4294967295) is taken too.
-std::optional<std::uint32_t> ParseSerialNumber(const QString &text);
 
 // The form read -o writes: --format when given, else JSON for a name ending in .json
 // (any case), else the .dat record (standard output included).
