@@ -36,15 +36,7 @@ int RunList(CommandRun &run) {
         QByteArray text = "[";
         for (std::size_t i = 0; i < shown.size(); ++i) {
             const ModuleEntry &module = shown[i];
-            std::vector<JsonMember> members{
-                {QStringLiteral("device"), QString::fromStdString(module.path)},
-                {QStringLiteral("revision"), RevisionText(module)},
-                {QStringLiteral("state"), ModeText(module.mode)},
-                {QStringLiteral("serial"),
-                 module.identified ? QJsonValue(qint64(module.serialNumber)) : QJsonValue()},
-                {QStringLiteral("appware"),
-                 module.identified ? QJsonValue(module.appwareVersion) : QJsonValue()},
-            };
+            std::vector<JsonMember> members = ModuleJsonMembers(module);
             if (!module.problem.isEmpty())
                 members.push_back({QStringLiteral("problem"), module.problem});
             QByteArray object = OrderedJson(members);

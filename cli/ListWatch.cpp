@@ -25,16 +25,10 @@ QString eventLine(const ModuleEntry &module, bool added, bool json) {
         return QStringLiteral("%1 %2 %3\n")
             .arg(added ? QStringLiteral("+") : QStringLiteral("-"), SerialText(module),
                  QString::fromStdString(module.path));
-    const std::vector<JsonMember> members{
-        {QStringLiteral("event"), added ? QStringLiteral("added") : QStringLiteral("removed")},
-        {QStringLiteral("device"), QString::fromStdString(module.path)},
-        {QStringLiteral("revision"), RevisionText(module)},
-        {QStringLiteral("state"), ModeText(module.mode)},
-        {QStringLiteral("serial"),
-         module.identified ? QJsonValue(qint64(module.serialNumber)) : QJsonValue()},
-        {QStringLiteral("appware"),
-         module.identified ? QJsonValue(module.appwareVersion) : QJsonValue()},
-    };
+    std::vector<JsonMember> members{
+        {QStringLiteral("event"), added ? QStringLiteral("added") : QStringLiteral("removed")}};
+    for (JsonMember &member : ModuleJsonMembers(module))
+        members.push_back(std::move(member));
     // One object a line, so a script reads one event at a time.
     QByteArray line = "{";
     for (std::size_t i = 0; i < members.size(); ++i)
@@ -52,6 +46,18 @@ bool wanted(const ModuleEntry &module, const Options &options) {
 }
 
 } // namespace
+
+std::vector<JsonMember> ModuleJsonMembers(const ModuleEntry &module) {
+    return {
+        {QStringLiteral("device"), QString::fromStdString(module.path)},
+        {QStringLiteral("revision"), RevisionText(module)},
+        {QStringLiteral("state"), ModeText(module.mode)},
+        {QStringLiteral("serial"),
+         module.identified ? QJsonValue(qint64(module.serialNumber)) : QJsonValue()},
+        {QStringLiteral("appware"),
+         module.identified ? QJsonValue(module.appwareVersion) : QJsonValue()},
+    };
+}
 
 int WatchModuleList(HidBus &bus, HidBus *simulated, const Options &options,
                     CliEnvironment &environment) {
