@@ -1,6 +1,6 @@
 #include "webimage/PageImageContents.h"
 
-#include "tools/pagesimage/PagesImage.h"
+#include "pagesimage/PagesImage.h"
 
 #include <QFile>
 #include <QFileInfo>

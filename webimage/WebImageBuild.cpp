@@ -1,7 +1,7 @@
 #include "webimage/WebImageBuild.h"
 
 #include "base/RegularFile.h"
-#include "tools/pagesimage/PagesImage.h"
+#include "pagesimage/PagesImage.h"
 
 #include <QFile>
 #include <QFileInfo>

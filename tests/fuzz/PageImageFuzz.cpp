@@ -5,7 +5,7 @@
 
 #include "protocol/Frontend.h"
 #include "tests/fuzz/FuzzCheck.h"
-#include "tools/pagesimage/PagesImage.h"
+#include "pagesimage/PagesImage.h"
 #include "webimage/PageImageContents.h"
 #include "webimage/WebImage.h"
 

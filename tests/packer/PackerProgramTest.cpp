@@ -2,7 +2,7 @@
 // On Windows PackerWindowsTest.cpp starts it through the utility's own starter.
 #ifndef _WIN32
 #include "PackerTestSupport.h"
-#include "tools/pagesimage/PagesImage.h"
+#include "pagesimage/PagesImage.h"
 
 #include <gtest/gtest.h>
 

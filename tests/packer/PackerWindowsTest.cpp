@@ -4,7 +4,7 @@
 // blank all reach the packer whole.
 #ifdef _WIN32
 #include "support/RecordingFrontend.h"
-#include "tools/pagesimage/PagesImage.h"
+#include "pagesimage/PagesImage.h"
 #include "webimage/ProcessStarter.h"
 #include "webimage/WebImageBuild.h"
 

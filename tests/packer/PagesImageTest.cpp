@@ -1,5 +1,5 @@
 #include "PackerTestSupport.h"
-#include "tools/pagesimage/PagesImage.h"
+#include "pagesimage/PagesImage.h"
 
 #include <gtest/gtest.h>
 

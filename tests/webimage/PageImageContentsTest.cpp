@@ -1,7 +1,7 @@
 #include "webimage/PageImageContents.h"
 #include "WebImageTestSupport.h"
 
-#include "tools/pagesimage/PagesImage.h"
+#include "pagesimage/PagesImage.h"
 
 #include <QTemporaryDir>
 

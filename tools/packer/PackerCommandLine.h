@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/pagesimage/PagesImage.h"
+#include "pagesimage/PagesImage.h"
 
 #include <filesystem>
 #include <string>

@@ -2,7 +2,7 @@
 
 #include "tools/packer/PackerCommandLine.h"
 #include "tools/packer/PackerPlatform.h"
-#include "tools/pagesimage/PagesImage.h"
+#include "pagesimage/PagesImage.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "tools/pagesimage/PagesImage.h"
+#include "pagesimage/PagesImage.h"
 
 #include <algorithm>
 #include <cerrno>
