@@ -1,9 +1,9 @@
 #include "device/ModuleLock.h"
-#include "ProbeConversation.h"
 #include "protocol/CommandSequencer.h"
 #include "protocol/ConnectAndCheck.h"
 #include "sim/SimulatedBus.h"
 #include "support/EventWait.h"
+#include "support/ProbeConversation.h"
 #include "support/RecordingFrontend.h"
 
 #include <QFile>
@@ -47,7 +47,8 @@ TEST(ModuleLock, OneHolderAtATimeAndTheLockGoesWithItsObject) {
 
     // Paths that are no node (a simulated module) and nodes that cannot be opened need
     // no lock and are never refused.
-    for (const std::string &path : {std::string("sim:talvorn-0"), std::string(), n.node + "-gone"}) {
+    for (const std::string &path :
+         {std::string("sim:talvorn-0"), std::string(), n.node + "-gone"}) {
         const ModuleLock::Attempt none = ModuleLock::acquire(path);
         EXPECT_FALSE(none.inUse) << path;
         EXPECT_FALSE(none.lock.held()) << path;

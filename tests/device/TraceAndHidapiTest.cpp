@@ -1,10 +1,10 @@
-#include "ProbeConversation.h"
 #include "config/PasswordTraceRedaction.h"
 #include "device/HidapiBus.h"
 #include "device/ReportTrace.h"
 #include "protocol/CommandSequencer.h"
 #include "sim/SimulatedBus.h"
 #include "support/EventWait.h"
+#include "support/ProbeConversation.h"
 #include "support/RecordingFrontend.h"
 
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "ProbeConversation.h"
 #include "protocol/IdentityCheck.h"
+#include "support/ProbeConversation.h"
 #include "support/SequencerHarness.h"
 
 #include <gtest/gtest.h>

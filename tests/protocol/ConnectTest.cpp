@@ -1,7 +1,7 @@
-#include "ProbeConversation.h"
 #include "protocol/CommandSequencer.h"
 #include "sim/SimulatedBus.h"
 #include "support/EventWait.h"
+#include "support/ProbeConversation.h"
 #include "support/RecordingFrontend.h"
 
 #include <QTest>
@@ -111,7 +111,8 @@ TEST(Connect, ListedModuleThatCannotBeOpenedIsDiagnosedInTheLog) {
     EXPECT_FALSE(h.start());
     EXPECT_EQ(h.frontend.errors, QStringList{"Cannot find TALVORN"});
     ASSERT_EQ(h.frontend.log.size(), 1);
-    EXPECT_TRUE(h.frontend.log.front().startsWith("Found the module at /dev/hidraw7 but could not open it (Permission denied)."));
+    EXPECT_TRUE(h.frontend.log.front().startsWith(
+        "Found the module at /dev/hidraw7 but could not open it (Permission denied)."));
     EXPECT_TRUE(h.frontend.log.front().contains("Permission denied"));
     EXPECT_TRUE(h.frontend.log.front().contains("70-talvorn.rules"));
 }

@@ -1,8 +1,8 @@
-#include "ProbeConversation.h"
 #include "protocol/BlockingDriver.h"
 #include "protocol/CommandSequencer.h"
 #include "sim/SimulatedBus.h"
 #include "support/EventWait.h"
+#include "support/ProbeConversation.h"
 #include "support/RecordingFrontend.h"
 
 #include <gtest/gtest.h>
