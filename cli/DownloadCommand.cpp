@@ -23,7 +23,6 @@ int RunDownload(CommandRun &run) {
     const auto session = OpenPickedModule(run, exit);
     if (!session)
         return exit;
-    const std::int32_t size = image.size();
     auto download = std::make_unique<DownloadConversation>(std::move(image));
     ConversationCall call;
     call.bytesSent = [sending = download.get()] { return sending->bytesSent(); };
@@ -35,13 +34,13 @@ int RunDownload(CommandRun &run) {
         members.push_back(
             {options.folder.isEmpty() ? QStringLiteral("image") : QStringLiteral("folder"),
              source});
-        members.push_back({QStringLiteral("size"), size});
+        for (JsonMember &member : result.members)
+            members.push_back(std::move(member));
         env.out(QString::fromUtf8(OrderedJson(members)));
         return kExitDone;
     }
-    run.say(QStringLiteral("Downloaded %1 bytes to %2 (serial number %3)")
-                .arg(size)
-                .arg(run.device(), QString::number(result.serial)));
+    run.say(result.text + QStringLiteral(" to %1 (serial number %2)")
+                              .arg(run.device(), QString::number(result.serial)));
     return kExitDone;
 }
 

@@ -4,7 +4,6 @@
 #include "cli/ProgressBar.h"
 #include "registry/ConversationRegistry.h"
 
-
 namespace talvorn::cli {
 namespace {
 
@@ -78,6 +77,11 @@ ConversationResult ConcludeConversation(CommandRun &run, ModuleSession &session,
     if (call.appwareInHeader)
         result.header.push_back({QStringLiteral("appware"), identity.appwareVersion});
     result.header.push_back({QStringLiteral("serial"), qint64(result.serial)});
+    if (kind) {
+        result.text = kind->resultText(conversation);
+        for (ResultMember &member : kind->resultJson(conversation))
+            result.members.push_back({std::move(member.key), std::move(member.value)});
+    }
     return result;
 }
 

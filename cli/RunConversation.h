@@ -28,6 +28,10 @@ struct ConversationResult {
     // The members every command's JSON opens with: device, (appware,) serial.
     std::vector<JsonMember> header;
     std::uint32_t serial = 0; // the module's, from its identity reply
+    // The conversation's own result, as the registry words it: a line of text, and the
+    // members a command's JSON closes with.
+    QString text;
+    std::vector<JsonMember> members;
 };
 
 // A conversation run by a command: the result as every command reports it, and the

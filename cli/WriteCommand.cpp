@@ -27,8 +27,8 @@ int RunWrite(CommandRun &run) {
     for (JsonMember &member : ConfigJsonMembers(prepared.fields))
         members.push_back(std::move(member));
     if (!options.json)
-        run.say(QStringLiteral("Wrote the configuration to %1 (serial number %2)")
-                    .arg(device, QString::number(written.serial)));
+        run.say(written.text + QStringLiteral(" to %1 (serial number %2)")
+                                   .arg(device, QString::number(written.serial)));
     if (!options.verify) {
         if (options.json)
             env.out(QString::fromUtf8(OrderedJson(members)));

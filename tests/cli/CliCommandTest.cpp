@@ -104,6 +104,36 @@ TEST(CliCommands, EachCommandAgainstTheSimulatedModule) {
     });
 }
 
+// Every result opens with the module and closes with the conversation's own members, in
+// that order, the command's framing (the image sent) between them.
+TEST(CliCommands, JsonResultsKeepTheirMemberOrder) {
+    CliHarness h;
+    fixedModuleClock(h, QDateTime(QDate(2011, 1, 2), QTime(3, 4, 5)));
+    const QString image = h.writeText("small.bin", QByteArray(1000, 'x'));
+    const struct {
+        QStringList arguments;
+        QString out;
+    } cases[] = {
+        {{"time", "read", "--json"},
+         "{\n  \"device\": \"sim:talvorn-0\",\n  \"serial\": 74565,\n  \"set\": false,\n"
+         "  \"time\": \"2011-01-02 03:04:05\"\n}\n"},
+        {{"time", "set", "--at", "2001-02-03 04:05:06", "--json"},
+         "{\n  \"device\": \"sim:talvorn-0\",\n  \"serial\": 74565,\n  \"set\": true,\n"
+         "  \"time\": \"2001-02-03 04:05:06\"\n}\n"},
+        {{"download", "--any-format", "--image", image, "--json"},
+         QStringLiteral("{\n  \"device\": \"sim:talvorn-0\",\n  \"serial\": 74565,\n"
+                        "  \"image\": \"%1\",\n  \"size\": 1000\n}\n")
+             .arg(image)},
+        {{"download", "--any-format", "--image", image},
+         "Downloaded 1000 bytes to sim:talvorn-0 (serial number 74565)\n"},
+    };
+    for (const auto &c : cases) {
+        const CliResult result = h.run(c.arguments);
+        EXPECT_EQ(result.exit, 0) << result;
+        EXPECT_EQ(result.out, c.out) << result;
+    }
+}
+
 TEST(CliCommands, RefusalsAndMissingModules) {
     runCases({
         {{"read"},
