@@ -6,7 +6,9 @@
 
 namespace talvorn::cli {
 
-// The handlers, one file each (ReadCommand.cpp, ...).
+// The handlers, one file each (ReadCommand.cpp, ...). A new command is its handler's line
+// here, its entry below and its handler file: the parser, --help, help COMMAND, the manual
+// page and the completions follow from the entry; an option of its own names its words.
 int RunList(CommandRun &run);
 int RunRead(CommandRun &run);
 int RunWrite(CommandRun &run);
