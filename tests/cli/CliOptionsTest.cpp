@@ -74,15 +74,18 @@ TEST(CliOptions, ShortOptionsCombine) {
 }
 
 TEST(CliOptions, HelpOnOneCommand) {
+    const auto about = [](const QString &words) {
+        return [words](const Options &o) { EXPECT_EQ(CommandName(o.helpFor), words); };
+    };
     runParseCases({
         {{"help", "write"}, {}, [](const Options &o) {
              EXPECT_EQ(CommandName(o.command), "help");
              EXPECT_EQ(CommandName(o.helpFor), "write");
          }},
-        {{"help", "time", "set"}, {}, [](const Options &o) { EXPECT_EQ(CommandName(o.helpFor), "time set"); }},
-        {{"help", "time"}, {}, [](const Options &o) { EXPECT_EQ(CommandName(o.helpFor), "time read"); }},
-        {{"help", "image"}, {}, [](const Options &o) { EXPECT_EQ(CommandName(o.helpFor), "image list"); }},
-        {{"image", "--help"}, {}, [](const Options &o) { EXPECT_EQ(CommandName(o.helpFor), "image list"); }},
+        {{"help", "time", "set"}, {}, about("time set")},
+        {{"help", "time"}, {}, about("time read")},
+        {{"help", "image"}, {}, about("image list")},
+        {{"image", "--help"}, {}, about("image list")},
         {{"help"}, {}, [](const Options &o) { EXPECT_EQ(o.helpFor, nullptr); }},
         {{"help", "frob"}, "help: unknown command 'frob'"},
         {{"help", "time", "frob"}, "help: time: unknown 'frob'"},
