@@ -45,7 +45,6 @@ struct OptionRule {
 };
 
 const std::vector<OptionRule> &optionRules() {
-    using enum Command;
     static const std::vector<OptionRule> rules = {
         {{{"--device"}, "PATH", ValueKind::Device, {}, {}, "use the module at this device path (see 'list')",
           R"roff(Use the module at this device path (see
@@ -242,7 +241,7 @@ gives the log lines and what was asked for, nothing else.)roff"},
              return QString();
          }},
         // One option, two meanings: each command's help says its own.
-        {{{"-o", "--output"}, "FILE", ValueKind::File, {}, {Read},
+        {{{"-o", "--output"}, "FILE", ValueKind::File, {}, {"read"},
           "also save the configuration to FILE ('-': standard\n"
           "output)",
           R"roff(.BR read :
@@ -254,14 +253,14 @@ standard output);)roff"},
              o.outputFile = v;
              return needsName("-o", "a file name", v);
          }},
-        {{{"-o", "--output"}, "FILE", ValueKind::File, {}, {Pack}, "the image file to write",
+        {{{"-o", "--output"}, "FILE", ValueKind::File, {}, {"pack"}, "the image file to write",
           R"roff(.BR pack :
 the image file to write.)roff"},
          [](Options &o, const QString &v) {
              o.outputFile = v;
              return needsName("-o", "a file name", v);
          }},
-        {{{"--watch"}, {}, ValueKind::None, {}, {List},
+        {{{"--watch"}, {}, ValueKind::None, {}, {"list"},
           "go on: a line as each module comes (+ SERIAL PATH) and\n"
           "goes (- SERIAL PATH), until Ctrl-C",
           R"roff(.BR list :
@@ -271,7 +270,7 @@ go on until Ctrl-C or SIGTERM, a line as each module comes or goes (see
              o.watch = true;
              return QString();
          }},
-        {{{"--format"}, "dat|json", ValueKind::Choice, {"dat", "json"}, {Read},
+        {{{"--format"}, "dat|json", ValueKind::Choice, {"dat", "json"}, {"read"},
           "the form of -o's file: the 168-byte .dat file or JSON\n"
           "(default: JSON for a name ending in .json, else .dat)",
           R"roff(.BR read :
@@ -287,7 +286,7 @@ writes.)roff"},
                  return QStringLiteral("--format: '%1' is neither dat nor json").arg(v);
              return QString();
          }},
-        {{{"--set"}, "FIELD=VALUE", ValueKind::Field, {}, {Write, Diff},
+        {{{"--set"}, "FIELD=VALUE", ValueKind::Field, {}, {"write", "diff"},
           "change one field; may be given many times; {serial}\n"
           "in VALUE becomes the module's serial number",
           R"roff(.BR write " and " diff :
@@ -296,7 +295,7 @@ change one field; may be given many times.)roff"},
              o.settings << v;
              return QString();
          }},
-        {{{"--plan"}, "FILE.csv", ValueKind::File, {}, {Write, Diff},
+        {{{"--plan"}, "FILE.csv", ValueKind::File, {}, {"write", "diff"},
           "take the fields of the row whose serial column is the\n"
           "module's ('-': standard input); a module with no row\n"
           "is refused",
@@ -308,7 +307,7 @@ standard input).)roff"},
              o.planFile = v;
              return needsName("--plan", "a file name", v);
          }},
-        {{{"--verify"}, {}, ValueKind::None, {}, {Write},
+        {{{"--verify"}, {}, ValueKind::None, {}, {"write"},
           "read the configuration back and compare field by field",
           R"roff(.BR write :
 read the configuration back and compare field by field.)roff"},
@@ -316,7 +315,7 @@ read the configuration back and compare field by field.)roff"},
              o.verify = true;
              return QString();
          }},
-        {{{"--at"}, "TIME", ValueKind::Text, {}, {TimeSet},
+        {{{"--at"}, "TIME", ValueKind::Text, {}, {"time set"},
           "the time to set, local, as \"YYYY-MM-DD HH:MM:SS\", in\n"
           "the years 2000 to 2255 (default: this computer's clock)",
           R"roff(.BR "time set" :
@@ -335,7 +334,7 @@ the local time to set, as "YYYY-MM-DD HH:MM:SS", in the years 2000 to 2255.)roff
                      .arg(kLastClockYear);
              return QString();
          }},
-        {{{"--image"}, "FILE", ValueKind::File, {}, {Download},
+        {{{"--image"}, "FILE", ValueKind::File, {}, {"download"},
           "download this image (as 'pack' writes it) instead of\n"
           "packing a folder",
           R"roff(.BR download :
@@ -348,7 +347,7 @@ download this image instead of packing a folder.)roff"},
           {},
           ValueKind::None,
           {},
-          {Download},
+          {"download"},
           "send an --image that is not in the bundled packer's\n"
           "format (a module whose appware has a packer of its own)",
           R"roff(.BR download :
@@ -364,14 +363,12 @@ packer of its own; only its size is checked.)roff"},
     return rules;
 }
 
-bool appliesTo(const OptionInfo &option, Command command) {
-    return option.commands.empty() ||
-           std::find(option.commands.begin(), option.commands.end(), command) !=
-               option.commands.end();
+bool appliesTo(const OptionInfo &option, const CommandInfo *command) {
+    return option.commands.empty() || (command && option.commands.contains(command->name));
 }
 
 // The rule of an option name; of those with one name (-o), the command's own.
-const OptionRule *findRule(const QString &name, Command command = Command::None) {
+const OptionRule *findRule(const QString &name, const CommandInfo *command = nullptr) {
     const OptionRule *found = nullptr;
     for (const OptionRule &rule : optionRules())
         if (rule.info.names.contains(name)) {
@@ -434,20 +431,19 @@ QStringList splitShortOptions(const QStringList &arguments) {
 
 // The command a help request about a two-word group's first word stands for: the group's
 // first ("time --help" asks about time read).
-std::optional<Command> groupHelp(const QString &word) {
+const CommandInfo *groupHelp(const QString &word) {
     for (const CommandInfo &info : CommandTable())
         if (info.name.startsWith(word + QLatin1Char(' ')))
-            return info.command;
-    return std::nullopt;
+            return &info;
+    return nullptr;
 }
 
-// The command named by the first positional words, which are taken from `words`.
-std::optional<Command> takeCommand(QStringList &words, QString &error) {
+// The command named by the first positional words, which are taken from `words`; null with
+// the usage error when they name none.
+const CommandInfo *takeCommand(QStringList &words, QString &error) {
     const QString word = words.takeFirst();
-    for (const CommandInfo &info : CommandTable()) {
-        if (info.name == word)
-            return info.command;
-    }
+    if (const CommandInfo *info = FindCommand(word))
+        return info;
     if (CommandGroups().contains(word)) {
         const QString what = words.isEmpty() ? QString() : words.takeFirst();
         QStringList seconds;
@@ -457,7 +453,7 @@ std::optional<Command> takeCommand(QStringList &words, QString &error) {
                 continue;
             const QString second = info.name.section(QLatin1Char(' '), 1);
             if (what == second)
-                return info.command;
+                return &info;
             seconds << QStringLiteral("'%1'").arg(second);
             names << QStringLiteral("'%1'").arg(info.name);
         }
@@ -465,10 +461,10 @@ std::optional<Command> takeCommand(QStringList &words, QString &error) {
                     ? QStringLiteral("%1 needs %2").arg(word, seconds.join(QStringLiteral(" or ")))
                     : QStringLiteral("%1: unknown '%2'; use %3")
                           .arg(word, what, names.join(QStringLiteral(" or ")));
-        return std::nullopt;
+        return nullptr;
     }
     error = QStringLiteral("unknown command '%1'").arg(word);
-    return std::nullopt;
+    return nullptr;
 }
 
 // Where each kind of operand goes.
@@ -503,7 +499,7 @@ const std::vector<OptionInfo> &OptionTable() {
     return table;
 }
 
-std::vector<const OptionInfo *> OptionsOf(Command command) {
+std::vector<const OptionInfo *> OptionsOf(const CommandInfo *command) {
     std::vector<const OptionInfo *> own;
     std::vector<const OptionInfo *> common;
     for (const OptionInfo &option : OptionTable()) {
@@ -616,41 +612,39 @@ ParsedCommandLine ParseCommandLine(const QStringList &givenArguments) {
     if (!rest.isEmpty()) {
         const QString word = rest.first();
         QString error;
-        const std::optional<Command> command = takeCommand(rest, error);
-        if (command)
-            options.command = *command;
-        else if (help && groupHelp(word)) // "time --help" asks about the clock
-            options.command = *groupHelp(word);
-        else
+        options.command = takeCommand(rest, error);
+        if (!options.command && help) // "time --help" asks about the clock
+            options.command = groupHelp(word);
+        if (!options.command)
             return fail(error);
     }
 
-    if (options.command == Command::Help) {
+    if (IsHelp(options.command)) {
         // "help read" and "help time set" ask about a command; anything else is an error.
-        options.helpFor = Command::None;
+        options.helpFor = nullptr;
         if (!rest.isEmpty()) {
             const QString word = rest.first();
             QString error;
-            std::optional<Command> topic = takeCommand(rest, error);
+            const CommandInfo *topic = takeCommand(rest, error);
             if (!topic && rest.isEmpty() && positional.size() == 2)
                 topic = groupHelp(word); // "help time"
             if (!topic)
                 return fail(QStringLiteral("help: ") + error);
             if (!rest.isEmpty())
                 return fail(QStringLiteral("help: unexpected argument '%1'").arg(rest.first()));
-            options.helpFor = *topic == Command::Help ? Command::None : *topic;
+            options.helpFor = IsHelp(topic) ? nullptr : topic;
         }
         return parsed;
     }
     if (help) {
         options.helpFor = options.command;
-        options.command = Command::Help;
+        options.command = FindCommand(QLatin1String(kHelpCommand));
         return parsed;
     }
     for (GivenOption &option : given) {
         option.rule = findRule(option.name, options.command);
         if (!appliesTo(option.rule->info, options.command)) {
-            if (options.command == Command::None)
+            if (!options.command)
                 return fail(QStringLiteral("%1 needs a command").arg(option.name));
             return fail(QStringLiteral("%1 is not an option of %2")
                             .arg(option.name, CommandName(options.command)));
@@ -667,10 +661,10 @@ ParsedCommandLine ParseCommandLine(const QStringList &givenArguments) {
     if (!options.devicePath.isEmpty() && options.serial)
         return fail(QStringLiteral("pick a module with --device or with --serial, not both"));
 
-    if (options.command == Command::None)
+    if (!options.command)
         return fail(QStringLiteral("no command given"));
     // The operands and the rules between options, as the command's entry says.
-    const CommandInfo &command = *FindCommand(options.command);
+    const CommandInfo &command = *options.command;
     const Operands &operands = command.operands;
     if (operands.max > 0 && rest.size() > operands.max)
         return fail(operands.max == 1

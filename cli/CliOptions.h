@@ -37,8 +37,8 @@ inline constexpr const char *kStandardStream = "-";
 inline constexpr qint64 kMaxJsonConfigSize = 64 * 1024;
 
 struct Options {
-    Command command = Command::None;
-    Command helpFor = Command::None; // --help given: the command it asks about
+    const CommandInfo *command = nullptr; // none: no command given
+    const CommandInfo *helpFor = nullptr; // help: the command it asks about; none: the program
     bool version = false;
 
     // Picking the module.
@@ -83,8 +83,8 @@ struct ParsedCommandLine {
 // argument as its value only when that is a number of seconds.
 ParsedCommandLine ParseCommandLine(const QStringList &arguments);
 
-// The --help text of a command, or of the program for Command::None.
-QString HelpText(Command command);
+// The --help text of a command, or of the program for none (or help itself).
+QString HelpText(const CommandInfo *command);
 
 // "YYYY-MM-DD HH:MM:SS" (a T between date and time also passes), local time.
 std::optional<QDateTime> ParseClockText(const QString &text);
@@ -106,14 +106,14 @@ struct OptionInfo {
     QStringList names;             // "-o", "--output"
     QString valueName;             // "FILE"; empty for a switch
     ValueKind value = ValueKind::None;
-    QStringList choices;           // ValueKind::Choice
-    std::vector<Command> commands; // empty: an option of every command
-    QString help;                  // one or more lines, without the name column
-    QString manual;                // the manual page's paragraph on it, in roff
+    QStringList choices;  // ValueKind::Choice
+    QStringList commands; // the words of its commands; empty: of every command
+    QString help;         // one or more lines, without the name column
+    QString manual;       // the manual page's paragraph on it, in roff
 };
 const std::vector<OptionInfo> &OptionTable();
 
 // The options a command takes, its own first, then those of every command.
-std::vector<const OptionInfo *> OptionsOf(Command command);
+std::vector<const OptionInfo *> OptionsOf(const CommandInfo *command);
 
 } // namespace talvorn::cli

@@ -18,7 +18,7 @@ int RunCli(const QStringList &arguments, CliEnvironment &environment) {
         return kExitUsage;
     }
     const Options &options = parsed.options;
-    if (options.command == Command::Help) {
+    if (IsHelp(options.command)) {
         environment.out(HelpText(options.helpFor));
         return kExitDone;
     }
@@ -26,16 +26,16 @@ int RunCli(const QStringList &arguments, CliEnvironment &environment) {
         environment.out(QStringLiteral("talvorn-cli " TALVORN_VERSION "\n"));
         return kExitDone;
     }
-    const CommandInfo *command = FindCommand(options.command);
-    if (!command || !command->handler)
+    if (!options.command || !options.command->handler)
         return kExitUsage;
-    CommandRun run(environment, options, *command);
+    const CommandInfo &command = *options.command;
+    CommandRun run(environment, options, command);
     // A command with no module (pack, image list) never starts the bus.
-    if (!command->needsModule)
-        return command->handler(run);
+    if (!command.needsModule)
+        return command.handler(run);
     if (const int exit = run.setUpBus())
         return exit;
-    const int exit = command->handler(run);
+    const int exit = command.handler(run);
     // Each conversation saved what it left on the simulated module; one whose result was
     // not looked at (list's) may still have failed to.
     const int kept = run.simulatedStateKept();

@@ -6,7 +6,9 @@
 
 namespace talvorn::cli {
 
-// The handlers, one file each (ReadCommand.cpp, ...).
+// The handlers, one file each (ReadCommand.cpp, ...). A new command is its handler's line
+// here, its entry below and its handler file: the parser, --help, help COMMAND, the manual
+// page and the completions follow from the entry; an option of its own names its words.
 int RunList(CommandRun &run);
 int RunRead(CommandRun &run);
 int RunWrite(CommandRun &run);
@@ -55,11 +57,9 @@ QString checkRecordSources(const Options &o) {
 }
 
 std::vector<CommandInfo> makeTable() {
-    using enum Command;
     const Operands configFile{OperandKind::ConfigFile, 0, 1, QStringLiteral("file")};
     return {
         {
-            .command = List,
             .name = QStringLiteral("list"),
             .summary = QStringLiteral("the modules attached"),
             .usage = QStringLiteral(
@@ -95,7 +95,6 @@ device, revision, state, serial, appware).)roff",
             .needsModule = true,
         },
         {
-            .command = Read,
             .name = QStringLiteral("read"),
             .summary = QStringLiteral("the configuration, MAC address, version and serial number"),
             .usage = QStringLiteral(
@@ -135,7 +134,6 @@ the old file whole.)roff",
             .needsModule = true,
         },
         {
-            .command = Write,
             .name = QStringLiteral("write"),
             .summary = QStringLiteral("write a configuration (.dat, JSON, --set or --plan)"),
             .usage =
@@ -187,7 +185,6 @@ reads it back and compares field by field.)roff",
             .needsModule = true,
         },
         {
-            .command = Diff,
             .name = QStringLiteral("diff"),
             .summary = QStringLiteral("what a write would change, field by field"),
             .usage =
@@ -212,7 +209,6 @@ when the write's checks would refuse the record.)roff",
             .needsModule = true,
         },
         {
-            .command = TimeRead,
             .name = QStringLiteral("time read"),
             .summary = QStringLiteral("the module's clock"),
             .usage = kTimeUsage,
@@ -221,7 +217,6 @@ when the write's checks would refuse the record.)roff",
             .needsModule = true,
         },
         {
-            .command = TimeSet,
             .name = QStringLiteral("time set"),
             .summary = QStringLiteral("set the module's clock"),
             .usage = kTimeUsage,
@@ -234,7 +229,6 @@ and prints what the module then reports. The module's clock holds the years 2000
             .needsModule = true,
         },
         {
-            .command = Download,
             .name = QStringLiteral("download"),
             .summary = QStringLiteral("pack a folder of web pages and download the image"),
             .usage = QStringLiteral(
@@ -269,7 +263,6 @@ standard error is not a terminal there is none.)roff",
             .needsModule = true,
         },
         {
-            .command = Pack,
             .name = QStringLiteral("pack"),
             .summary = QStringLiteral("pack a folder into an image file, with no module"),
             .usage = QStringLiteral(
@@ -300,7 +293,6 @@ sends it later.)roff",
             .handler = RunPack,
         },
         {
-            .command = ImageList,
             .name = QStringLiteral("image list"),
             .summary = QStringLiteral("the files inside an image file and their sizes"),
             .usage = QStringLiteral(
@@ -317,8 +309,7 @@ that is not whole and well formed is refused.)roff",
             .handler = RunImageList,
         },
         {
-            .command = Help,
-            .name = QStringLiteral("help"),
+            .name = QLatin1String(kHelpCommand),
             .summary = QStringLiteral("help on a command"),
             .manual = R"roff(The help of a
 .IR COMMAND ,
@@ -335,16 +326,19 @@ const std::vector<CommandInfo> &CommandTable() {
     return table;
 }
 
-const CommandInfo *FindCommand(Command command) {
+const CommandInfo *FindCommand(const QString &words) {
     for (const CommandInfo &info : CommandTable())
-        if (info.command == command)
+        if (info.name == words)
             return &info;
     return nullptr;
 }
 
-QString CommandName(Command command) {
-    const CommandInfo *info = FindCommand(command);
-    return info ? info->name : QString();
+bool IsHelp(const CommandInfo *command) {
+    return command && command->name == QLatin1String(kHelpCommand);
+}
+
+QString CommandName(const CommandInfo *command) {
+    return command ? command->name : QString();
 }
 
 QStringList CommandGroups() {

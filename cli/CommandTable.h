@@ -11,21 +11,6 @@ namespace talvorn::cli {
 struct Options;
 class CommandRun;
 
-// The commands by name, for the options that belong to some of them and for tests.
-enum class Command {
-    None,
-    Help,
-    List,
-    Read,
-    Write,
-    TimeRead,
-    TimeSet,
-    Download,
-    Diff,
-    Pack,
-    ImageList,
-};
-
 // What a command takes besides options: each kind has its field in Options and its
 // completion (files of some endings, folders, command names).
 enum class OperandKind { None, ConfigFile, Folder, ImageFile, CommandName };
@@ -39,9 +24,8 @@ struct Operands {
 };
 
 // One command: everything the parser, the help, the manual page, the completions and the
-// runner know of it.
+// runner know of it. A command is known by its entry, and named by its words.
 struct CommandInfo {
-    Command command = Command::None;
     QString name = {};    // "time set": the words as typed
     QString summary = {}; // one line, for --help's list and the completions
     QString usage = {};   // help COMMAND: the usage lines and what the command does
@@ -56,11 +40,17 @@ struct CommandInfo {
 
 const std::vector<CommandInfo> &CommandTable();
 
-// The entry of a command; null for Command::None.
-const CommandInfo *FindCommand(Command command);
+// The words of the one command the parser itself answers, before any other is looked at.
+inline constexpr const char *kHelpCommand = "help";
 
-// "time set"; empty for Command::None.
-QString CommandName(Command command);
+// Whether this is help's entry; false for none.
+bool IsHelp(const CommandInfo *command);
+
+// The entry of the command with these words ("time set"); null when there is none.
+const CommandInfo *FindCommand(const QString &words);
+
+// "time set"; empty for none.
+QString CommandName(const CommandInfo *command);
 
 // The first words of two-word commands ("time", "image").
 QStringList CommandGroups();

@@ -14,7 +14,7 @@ int RunDiff(CommandRun &run) {
     CliEnvironment &env = run.environment();
     std::unique_ptr<ModuleSession> session;
     PreparedRecord prepared;
-    if (const int exit = OpenForWrite(run, session, prepared))
+    if (const int exit = OpenForWrite(run, session, prepared, ModuleConfigRead::Always))
         return exit;
     const auto now = ConfigFieldTexts(ConfigToForm(prepared.module));
     const auto then = ConfigFieldTexts(prepared.fields);

@@ -30,17 +30,16 @@ QString optionLines(const std::vector<const OptionInfo *> &options) {
     return text;
 }
 
-QString commandText(Command command) {
-    if (const CommandInfo *info = FindCommand(command); info && !info->usage.isEmpty())
-        return info->usage;
+QString commandText(const CommandInfo *command) {
+    if (command && !command->usage.isEmpty())
+        return command->usage;
     QString text = QStringLiteral(
         "Usage: talvorn-cli [options] COMMAND [command options]\n\n"
         "Configures TALVORN Ethernet web-server modules over USB from a terminal or a\n"
         "script, with the same conversations as talvorn-config.\n\n"
         "Commands:\n");
     for (const CommandInfo &info : CommandTable()) {
-        const QString name =
-            info.command == Command::Help ? QStringLiteral("help [COMMAND]") : info.name;
+        const QString name = IsHelp(&info) ? QStringLiteral("help [COMMAND]") : info.name;
         text += QStringLiteral("  ") + name.leftJustified(kHelpColumn - 3) + QLatin1Char(' ') +
                 info.summary + QLatin1Char('\n');
     }
@@ -49,7 +48,7 @@ QString commandText(Command command) {
 
 } // namespace
 
-QString HelpText(Command command) {
+QString HelpText(const CommandInfo *command) {
     static const QString picking = QStringLiteral(
         "\nWith several modules attached, pick one with --device or --serial: talvorn-cli\n"
         "does not guess.\n");
@@ -70,7 +69,7 @@ QString HelpText(Command command) {
         "     the message says what that leaves on the module; while waiting for a\n"
         "     module (--wait), at once, and nothing was sent\n");
 
-    const bool general = command == Command::None || command == Command::Help;
+    const bool general = !command || IsHelp(command);
     std::vector<const OptionInfo *> own;
     std::vector<const OptionInfo *> common;
     for (const OptionInfo *option : OptionsOf(command))

@@ -241,12 +241,12 @@ int checkBeforeModule(CommandRun &run, const RecordSource &source) {
 }
 
 int prepareRecord(CommandRun &run, ModuleSession &session, const RecordSource &source,
-                  PreparedRecord &prepared) {
+                  ModuleConfigRead moduleRead, PreparedRecord &prepared) {
     std::optional<IdentityReply> identity;
     // The module's own values are the base of a JSON file's and --set's fields, and what
     // diff compares with.
     const bool readModule =
-        run.options().command == Command::Diff || source.kind != RecordSource::Kind::Dat;
+        moduleRead == ModuleConfigRead::Always || source.kind != RecordSource::Kind::Dat;
     if (readModule) {
         SetConfigDefaults(prepared.module);
         const ConversationResult read =
@@ -291,8 +291,8 @@ ConversationResult ReadModuleConfig(CommandRun &run, ModuleSession &session, Ser
     return result;
 }
 
-int OpenForWrite(CommandRun &run, std::unique_ptr<ModuleSession> &session,
-                 PreparedRecord &prepared) {
+int OpenForWrite(CommandRun &run, std::unique_ptr<ModuleSession> &session, PreparedRecord &prepared,
+                 ModuleConfigRead moduleRead) {
     // Everything that can be checked is checked before the module is touched: the files,
     // and the fields on the file's record or the defaults (a bad value is bad whatever the
     // module holds). They are checked again once the module's values are in.
@@ -305,7 +305,7 @@ int OpenForWrite(CommandRun &run, std::unique_ptr<ModuleSession> &session,
     session = OpenPickedModule(run, exit);
     if (!session)
         return exit;
-    return prepareRecord(run, *session, source, prepared);
+    return prepareRecord(run, *session, source, moduleRead, prepared);
 }
 
 } // namespace talvorn::cli

@@ -21,11 +21,15 @@ struct PreparedRecord {
     ServerConfig record;
 };
 
+// Whether the module's configuration is read before the record is composed: when the
+// sources build on it (a JSON file, --set alone), or always (diff compares with it).
+enum class ModuleConfigRead { WhenSourcesNeedIt, Always };
+
 // write's and diff's opening: the sources (FILE.dat, FILE.json or '-', --plan, --set) read
 // and checked before the module is touched, the module picked, and the record the write
 // would send composed on the module's values. A failure is said; its exit status returned.
-int OpenForWrite(CommandRun &run, std::unique_ptr<ModuleSession> &session,
-                 PreparedRecord &prepared);
+int OpenForWrite(CommandRun &run, std::unique_ptr<ModuleSession> &session, PreparedRecord &prepared,
+                 ModuleConfigRead moduleRead);
 
 // Reads the module's configuration over `record` (the bytes a read does not bring keep
 // their values); the result's header names the appware too.

@@ -66,9 +66,9 @@ QStringList groups() {
     return names;
 }
 
-std::vector<const OptionInfo *> ownOptions(Command command) {
+std::vector<const OptionInfo *> ownOptions(const CommandInfo &command) {
     std::vector<const OptionInfo *> own;
-    for (const OptionInfo *option : OptionsOf(command))
+    for (const OptionInfo *option : OptionsOf(&command))
         if (!option->commands.empty())
             own.push_back(option);
     return own;
@@ -332,10 +332,10 @@ QString BashCompletion() {
         const QString pattern =
             info.name.contains(QLatin1Char(' ')) ? QLatin1Char('"') + info.name + QLatin1Char('"')
                                                  : info.name;
-        const QString options = QStringLiteral("COMPREPLY=($(compgen -W \"%1\" -- \"$cur\"))")
-                                    .arg((allNames(ownOptions(info.command)) << "$common")
-                                             .join(QLatin1Char(' ')));
-        if (info.command == Command::Help) {
+        const QString options =
+            QStringLiteral("COMPREPLY=($(compgen -W \"%1\" -- \"$cur\"))")
+                .arg((allNames(ownOptions(info)) << "$common").join(QLatin1Char(' ')));
+        if (IsHelp(&info)) {
             s +=
                 QStringLiteral("        %1) %2 ;;\n").arg(pattern, bashOperand(info.operands.kind));
         } else if (info.operands.kind == OperandKind::None) {
@@ -447,9 +447,9 @@ QString ZshCompletion() {
                                     ? QLatin1Char('"') + info.name + QLatin1Char('"')
                                     : info.name;
         QStringList specs;
-        if (info.command != Command::Help) {
+        if (!IsHelp(&info)) {
             specs << QStringLiteral("$common");
-            for (const OptionInfo *option : ownOptions(info.command))
+            for (const OptionInfo *option : ownOptions(info))
                 specs << zshArgument(*option);
         }
         if (info.operands.kind != OperandKind::None)

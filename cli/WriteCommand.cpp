@@ -15,7 +15,7 @@ int RunWrite(CommandRun &run) {
     CliEnvironment &env = run.environment();
     std::unique_ptr<ModuleSession> session;
     PreparedRecord prepared;
-    if (const int exit = OpenForWrite(run, session, prepared))
+    if (const int exit = OpenForWrite(run, session, prepared, ModuleConfigRead::WhenSourcesNeedIt))
         return exit;
     const QString &device = run.device();
     const ServerConfig &record = prepared.record;

@@ -34,6 +34,18 @@ TEST(CliCommandTable, OperandsAreCheckedFromEachEntry) {
     }
 }
 
+// The option table names the commands an option belongs to by their words, and the code
+// names help so: a word that is no command of the table (a typo, a renamed command) would
+// leave the option belonging to nothing, unnoticed until someone types it.
+TEST(CliCommandTable, EveryCommandNamedByItsWordsIsInTheTable) {
+    for (const OptionInfo &option : OptionTable())
+        for (const QString &words : option.commands)
+            EXPECT_NE(FindCommand(words), nullptr)
+                << option.names.join(", ").toStdString() << " names '" << words.toStdString()
+                << "', which is no command";
+    EXPECT_TRUE(IsHelp(FindCommand(QLatin1String(kHelpCommand))));
+}
+
 // A stop (Ctrl-C) after the first exchange says what the conversation under way leaves:
 // the read a write starts with has changed nothing; the write itself may have left part of
 // the record.

@@ -245,8 +245,8 @@ TEST(ShellCompletion, ZshLoadsTheScript) {
 // help fits a terminal of 80 columns.
 TEST(ShellCompletion, HelpNamesEveryOptionOfItsCommand) {
     for (const CommandInfo &info : CommandTable()) {
-        const QString help = HelpText(info.command);
-        for (const OptionInfo *option : OptionsOf(info.command))
+        const QString help = HelpText(&info);
+        for (const OptionInfo *option : OptionsOf(&info))
             for (const QString &name : option->names)
                 EXPECT_TRUE(help.contains(name))
                     << info.name.toStdString() << " help lacks " << name.toStdString();

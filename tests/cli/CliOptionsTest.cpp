@@ -40,14 +40,14 @@ TEST(CliOptions, WaitTakesAFollowingNumberOfSeconds) {
         {{"--wait", "3", "read"}, {}, [](const Options &o) {
              EXPECT_TRUE(o.wait);
              EXPECT_EQ(o.waitSeconds, 3.0);
-             EXPECT_EQ(o.command, Command::Read);
+             EXPECT_EQ(CommandName(o.command), "read");
          }},
         {{"read", "--wait", "0.5"}, {}, [](const Options &o) { EXPECT_EQ(o.waitSeconds, 0.5); }},
         // Not a number: the wait has no end and the word is the command.
         {{"--wait", "read"}, {}, [](const Options &o) {
              EXPECT_TRUE(o.wait);
              EXPECT_FALSE(o.waitSeconds);
-             EXPECT_EQ(o.command, Command::Read);
+             EXPECT_EQ(CommandName(o.command), "read");
          }},
         {{"--wait", "0", "read"}, "unknown command '0'"},
         {{"--wait=0", "read"}, "--wait: '0' is not a number of seconds"},
@@ -62,7 +62,7 @@ TEST(CliOptions, ShortOptionsCombine) {
              EXPECT_EQ(o.outputFile, "out.dat");
          }},
         {{"read", "-oout.json"}, {}, [](const Options &o) { EXPECT_EQ(o.outputFile, "out.json"); }},
-        {{"-qh"}, {}, [](const Options &o) { EXPECT_EQ(o.command, Command::Help); }},
+        {{"-qh"}, {}, [](const Options &o) { EXPECT_EQ(CommandName(o.command), "help"); }},
         {{"-qx", "read"}, "unknown option -x"},
         // An option's value is never taken apart, whatever it starts with.
         {{"--serial", "-1", "read"}, {}, [](const Options &o) { EXPECT_EQ(o.serial, 4294967295u); }},
@@ -74,16 +74,19 @@ TEST(CliOptions, ShortOptionsCombine) {
 }
 
 TEST(CliOptions, HelpOnOneCommand) {
+    const auto about = [](const QString &words) {
+        return [words](const Options &o) { EXPECT_EQ(CommandName(o.helpFor), words); };
+    };
     runParseCases({
         {{"help", "write"}, {}, [](const Options &o) {
-             EXPECT_EQ(o.command, Command::Help);
-             EXPECT_EQ(o.helpFor, Command::Write);
+             EXPECT_EQ(CommandName(o.command), "help");
+             EXPECT_EQ(CommandName(o.helpFor), "write");
          }},
-        {{"help", "time", "set"}, {}, [](const Options &o) { EXPECT_EQ(o.helpFor, Command::TimeSet); }},
-        {{"help", "time"}, {}, [](const Options &o) { EXPECT_EQ(o.helpFor, Command::TimeRead); }},
-        {{"help", "image"}, {}, [](const Options &o) { EXPECT_EQ(o.helpFor, Command::ImageList); }},
-        {{"image", "--help"}, {}, [](const Options &o) { EXPECT_EQ(o.helpFor, Command::ImageList); }},
-        {{"help"}, {}, [](const Options &o) { EXPECT_EQ(o.helpFor, Command::None); }},
+        {{"help", "time", "set"}, {}, about("time set")},
+        {{"help", "time"}, {}, about("time read")},
+        {{"help", "image"}, {}, about("image list")},
+        {{"image", "--help"}, {}, about("image list")},
+        {{"help"}, {}, [](const Options &o) { EXPECT_EQ(o.helpFor, nullptr); }},
         {{"help", "frob"}, "help: unknown command 'frob'"},
         {{"help", "time", "frob"}, "help: time: unknown 'frob'"},
         {{"help", "read", "extra"}, "help: unexpected argument 'extra'"},
@@ -93,14 +96,14 @@ TEST(CliOptions, HelpOnOneCommand) {
 TEST(CliOptions, NewCommandsAndTheirOperands) {
     runParseCases({
         {{"diff", "lab.json", "--set", "ip=10.0.0.9"}, {}, [](const Options &o) {
-             EXPECT_EQ(o.command, Command::Diff);
+             EXPECT_EQ(CommandName(o.command), "diff");
              EXPECT_EQ(o.inputFile, "lab.json");
              EXPECT_EQ(o.settings, QStringList{"ip=10.0.0.9"});
          }},
         {{"diff"}, "diff needs FILE.dat, FILE.json or --set"},
         {{"diff", "--verify", "a.dat"}, "--verify is not an option of diff"},
         {{"pack", "site", "-o", "site.bin"}, {}, [](const Options &o) {
-             EXPECT_EQ(o.command, Command::Pack);
+             EXPECT_EQ(CommandName(o.command), "pack");
              EXPECT_EQ(o.folder, "site");
              EXPECT_EQ(o.outputFile, "site.bin");
          }},
@@ -109,7 +112,7 @@ TEST(CliOptions, NewCommandsAndTheirOperands) {
         {{"pack", "site", "-o", "-"}, "-o - is for read"},
         {{"pack", "a", "b", "-o", "x"}, "pack takes one folder"},
         {{"image", "list", "site.bin", "--json"}, {}, [](const Options &o) {
-             EXPECT_EQ(o.command, Command::ImageList);
+             EXPECT_EQ(CommandName(o.command), "image list");
              EXPECT_EQ(o.imageFile, "site.bin");
              EXPECT_TRUE(o.json);
          }},
@@ -212,8 +215,8 @@ TEST(CliOptions, HelpCommandPrintsThatCommandsHelp) {
 
 // -o means one thing to read and another to pack: each command's help says its own.
 TEST(CliOptions, EachCommandsHelpSaysWhatItsOutputIs) {
-    const QString read = HelpText(Command::Read);
-    const QString pack = HelpText(Command::Pack);
+    const QString read = HelpText(FindCommand("read"));
+    const QString pack = HelpText(FindCommand("pack"));
     EXPECT_TRUE(read.contains("also save the configuration to FILE")) << read.toStdString();
     EXPECT_FALSE(read.contains("image file to write")) << read.toStdString();
     EXPECT_TRUE(pack.contains(QRegularExpression("-o, --output FILE +the image file to write")))
