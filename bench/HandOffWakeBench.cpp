@@ -7,7 +7,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -64,10 +63,9 @@ void BM_HandOffWake(benchmark::State &state) {
         waits.reserve(std::size_t(wakes));
         QEventLoop loop;
         Receiver receiver(waits, wakes, loop);
-        std::atomic<bool> stop{false};
         std::thread poster([&] {
             auto due = Clock::now() + kInterval;
-            for (int i = 0; i < wakes && !stop.load(); ++i) {
+            for (int i = 0; i < wakes; ++i) {
                 std::this_thread::sleep_until(due - kAwakeBefore);
                 while (Clock::now() < due)
                     std::this_thread::yield();
@@ -75,8 +73,7 @@ void BM_HandOffWake(benchmark::State &state) {
                 due += kInterval;
             }
         });
-        loop.exec();
-        stop.store(true);
+        loop.exec(); // until the last event is in
         poster.join();
     }
     std::sort(waits.begin(), waits.end());

@@ -21,16 +21,15 @@ int RunRead(CommandRun &run) {
     ServerConfig record;
     SetConfigDefaults(record);
     std::optional<IdentityReply> identityReply;
-    ConfigReadConversation::MacAddress macAddress{};
-    const ConversationResult read = ReadModuleConfig(run, *session, record, &identityReply, &macAddress);
+    const ConversationResult read = ReadModuleConfig(run, *session, record, &identityReply);
     if (read.exit)
         return read.exit;
 
     const ConfigFields fields = ConfigToForm(record);
     const IdentityReply identity = identityReply.value_or(IdentityReply{});
-    const QString mac = MacAddressText(macAddress);
+    // The header, then the read's own result (the MAC address), then the fields.
     std::vector<JsonMember> members = read.header;
-    members.push_back({QStringLiteral("mac"), mac});
+    members.insert(members.end(), read.members.begin(), read.members.end());
     for (JsonMember &member : ConfigJsonMembers(fields))
         members.push_back(std::move(member));
 
@@ -63,8 +62,9 @@ int RunRead(CommandRun &run) {
         {QStringLiteral("device"), run.device()},
         {QStringLiteral("appware"), identity.appwareVersion},
         {QStringLiteral("serial"), QString::number(read.serial)},
-        {QStringLiteral("mac"), mac},
     };
+    for (const JsonMember &member : read.members)
+        lines.emplace_back(member.key, member.value.toString());
     for (auto &line : ConfigFieldTexts(fields))
         lines.push_back(std::move(line));
     qsizetype width = 0;

@@ -275,8 +275,7 @@ int prepareRecord(CommandRun &run, ModuleSession &session, const RecordSource &s
 } // namespace
 
 ConversationResult ReadModuleConfig(CommandRun &run, ModuleSession &session, ServerConfig &record,
-                                    std::optional<IdentityReply> *identity,
-                                    ConfigReadConversation::MacAddress *mac) {
+                                    std::optional<IdentityReply> *identity) {
     ConversationCall call;
     call.appwareInHeader = true;
     auto [result, read] =
@@ -286,8 +285,6 @@ ConversationResult ReadModuleConfig(CommandRun &run, ModuleSession &session, Ser
     record = read->record();
     if (identity)
         *identity = read->identity();
-    if (mac)
-        *mac = read->macAddress();
     return result;
 }
 

@@ -32,9 +32,8 @@ int OpenForWrite(CommandRun &run, std::unique_ptr<ModuleSession> &session, Prepa
                  ModuleConfigRead moduleRead);
 
 // Reads the module's configuration over `record` (the bytes a read does not bring keep
-// their values); the result's header names the appware too.
+// their values); the result's header names the appware too, and its members the MAC address.
 ConversationResult ReadModuleConfig(CommandRun &run, ModuleSession &session, ServerConfig &record,
-                                    std::optional<IdentityReply> *identity = nullptr,
-                                    ConfigReadConversation::MacAddress *mac = nullptr);
+                                    std::optional<IdentityReply> *identity = nullptr);
 
 } // namespace talvorn::cli
