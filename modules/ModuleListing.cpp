@@ -4,18 +4,28 @@
 #include "device/ModuleConnection.h"
 #include "device/SingleDeviceBus.h"
 
-#include <QRegularExpression>
+#include <algorithm>
+#include <cctype>
 
 namespace talvorn {
 namespace {
 
+// "rev_" and four hex digits, in any case. Read by hand: the listing runs on the watch's
+// worker thread, and a regular expression matched there leaves thread-local state whose
+// clean-up at the thread's end crashes MinGW builds.
 std::optional<unsigned> revisionOf(const std::string &hardwareId) {
-    static const QRegularExpression revision(QStringLiteral("rev_([0-9a-f]{4})"),
-                                             QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch match = revision.match(QString::fromStdString(hardwareId));
-    if (!match.hasMatch())
-        return std::nullopt;
-    return match.captured(1).toUInt(nullptr, 16);
+    std::string lowered = hardwareId;
+    std::transform(lowered.begin(), lowered.end(), lowered.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    for (auto at = lowered.find("rev_"); at != std::string::npos;
+         at = lowered.find("rev_", at + 1)) {
+        const std::string digits = lowered.substr(at + 4, 4);
+        if (digits.size() == 4 && std::all_of(digits.begin(), digits.end(), [](unsigned char c) {
+                return std::isxdigit(c) != 0;
+            }))
+            return unsigned(std::stoul(digits, nullptr, 16));
+    }
+    return std::nullopt;
 }
 
 // Asking who a module is shows nothing: the entry says what came of it.
