@@ -10,6 +10,7 @@
 #include "config/ConfigValidation.h"
 #include "config/ConfigWrite.h"
 #include "persist/ParamFile.h"
+#include "registry/ConversationRegistry.h"
 #include "ui_MainForm.h"
 #include "app/DirectoryListBox.h"
 #include "webimage/DownloadStates.h"
@@ -64,6 +65,7 @@ TMainForm::TMainForm(const Platform &platform, QWidget *parent)
         this);
     ui_->AdvPageControl1->setCornerWidget(moduleRow_, Qt::TopRightCorner);
     sequencer_.setBeforeStart([this] { return moduleRow_->beforeCommand(); });
+    sequencer_.sequencer().setCutOffLeaves(CutOffLeaves);
     if (platform.deviceEvents)
         moduleRow_->watch(platform.deviceEvents);
 }

@@ -71,6 +71,8 @@ public:
 
     // Stops the reader thread and closes the device. Runs before the window goes.
     void shutdownLink();
+    // A line for the log from outside the conversations (the trace's failure).
+    void appendLogLine(const QString &line) { addLogLine(line); }
 
     DeviceLink &link() { return sequencer_.link(); }
     CommandSequencer &sequencer() { return sequencer_; }

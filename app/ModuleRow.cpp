@@ -24,10 +24,9 @@ QString ModuleRowText(const ModuleEntry &module) {
     if (module.identified)
         parts << QString::number(module.serialNumber);
     parts << QStringLiteral("revision ") + RevisionText(module);
-    if (module.mode == ModuleEntry::Mode::ProgramMode)
-        parts << QStringLiteral("program mode");
-    else if (!module.problem.isEmpty())
-        parts << module.problem;
+    // A word here; the sentence is in the tooltip, so the row keeps its width.
+    if (const QString word = ModuleStateWord(module); !word.isEmpty())
+        parts << word;
     if (module.simulated)
         parts << QStringLiteral("simulated");
     return parts.join(QStringLiteral(", "));
@@ -119,6 +118,8 @@ void ModuleRow::show() {
     for (const ModuleEntry &module : modules_) {
         combo_->addItem(ModuleRowText(module));
         QString tip = QString::fromStdString(module.path);
+        if (!module.problem.isEmpty())
+            tip += QLatin1Char('\n') + module.problem;
         combo_->setItemData(combo_->count() - 1, tip, Qt::ToolTipRole);
     }
     int current = -1;

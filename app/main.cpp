@@ -13,6 +13,8 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -103,7 +105,9 @@ QStringList windowArguments(int argc, char *argv[]) {
             continue;
         }
         arguments << argument;
-        static const QRegularExpression count(QStringLiteral("^[0-9]{1,3}$"));
+        // Any whole number is the count, which is checked later: "--simulate -1" is a bad
+        // count, not an unknown option.
+        static const QRegularExpression count(QStringLiteral("^[+-]?[0-9]+$"));
         if (argument == QLatin1String("--simulate") && i + 1 < argc &&
             count.match(QString::fromLocal8Bit(argv[i + 1])).hasMatch())
             arguments << QStringLiteral("--simulate-modules=") + QString::fromLocal8Bit(argv[++i]);
@@ -121,6 +125,20 @@ std::optional<int> simulatedModuleCount(const QCommandLineParser &parser,
     if (!ok || count < 1 || count > kMaxSimulatedModules)
         return std::nullopt;
     return count;
+}
+
+// Why the trace file cannot be appended to; empty when it can (or none was asked for). A
+// pipe or a terminal is not opened here: a reader at a pipe would see its end.
+QString traceFileProblem(const QString &fileName) {
+    if (fileName.isEmpty())
+        return {};
+    const QFileInfo info(fileName);
+    if (info.exists() && !info.isFile())
+        return {};
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return file.errorString();
+    return {};
 }
 
 enum class EarlyAnswer { OpenWindow, Text, UsageError };
@@ -146,6 +164,19 @@ EarlyAnswer lookAtCommandLine(const QStringList &arguments, QString &error) {
         error = QStringLiteral("--simulate: '%1' is not a number of modules from 1 to %2.")
                     .arg(parser.value(commandLine.simulateModules))
                     .arg(kMaxSimulatedModules);
+        return EarlyAnswer::UsageError;
+    }
+    SimulatedFaults faults;
+    for (const QString &fault : parser.values(commandLine.simulateFault)) {
+        if (const QString reason = ParseSimulatedFault(fault, faults); !reason.isEmpty()) {
+            error = QStringLiteral("--simulate-fault: ") + reason;
+            return EarlyAnswer::UsageError;
+        }
+    }
+    if (const QString reason = traceFileProblem(parser.value(commandLine.trace));
+        !reason.isEmpty()) {
+        error = QStringLiteral("cannot open trace file %1: %2")
+                    .arg(parser.value(commandLine.trace), reason);
         return EarlyAnswer::UsageError;
     }
     return EarlyAnswer::OpenWindow;
@@ -245,6 +276,18 @@ int run(QApplication &app, const QStringList &arguments) {
 
     TMainForm mainForm(platform);
     dialogs.setParent(&mainForm);
+    // Said once, on standard error and in the log; the conversation goes on without it.
+    buses.setTraceFailureHandler([&mainForm](const QString &file, const QString &reason) {
+        std::fprintf(stderr, "talvorn-config: cannot write trace file %s: %s\n",
+                     qPrintable(file), qPrintable(reason));
+        QMetaObject::invokeMethod(
+            &mainForm,
+            [&mainForm, file, reason] {
+                mainForm.appendLogLine(QStringLiteral("Trace Not Written (%1):").arg(reason));
+                mainForm.appendLogLine(file);
+            },
+            Qt::QueuedConnection);
+    });
     mainForm.show();
     app.exec();
     // The reader thread must be gone before the window and the buses are.

@@ -28,6 +28,9 @@ struct CliEnvironment {
     ProcessStarter *processStarter = nullptr;         // none: the system's
     std::function<void(const QString &)> out;         // standard output
     std::function<void(const QByteArray &)> outBytes; // standard output, bytes as they are
+    // Why standard output could not be written (full, closed, a broken disk), the first time
+    // it could not; empty while every write went out. None: it never fails.
+    std::function<QString()> outFailure;
     // Standard input ("-" for write and --plan): at most `limit` bytes, up to its end.
     std::function<QByteArray(qint64 limit)> readIn;
     std::function<void(const QString &)> err;    // standard error

@@ -28,10 +28,18 @@ QString needsName(const QString &option, const QString &what, const QString &val
     return value.isEmpty() ? QStringLiteral("%1 needs %2").arg(option, what) : QString();
 }
 
-// Digits only, at most three: a count of modules, never a file or a command.
+// A whole number, signed or not: no command is one, so "--simulate 99999" and
+// "--simulate -1" are counts the option then refuses, not a command or an option.
 bool isCount(const QString &text) {
-    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,3}$"));
+    static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+$"));
     return digits.match(text).hasMatch();
+}
+
+// Any number ("0", "-2", "0.5"), which the option then checks: never a command.
+bool isNumber(const QString &text) {
+    bool ok = false;
+    text.toDouble(&ok);
+    return ok;
 }
 
 struct OptionRule {
@@ -72,11 +80,12 @@ or
          [](Options &o, const QString &v) {
              o.wait = true;
              o.waitSeconds = parseSeconds(v);
-             return o.waitSeconds
-                        ? QString()
-                        : QStringLiteral("--wait: '%1' is not a number of seconds").arg(v);
+             return o.waitSeconds ? QString()
+                                  : QStringLiteral("--wait: '%1' is not a number of seconds "
+                                                   "greater than 0")
+                                        .arg(v);
          },
-         [](const QString &next) { return parseSeconds(next).has_value(); },
+         [](const QString &next) { return isNumber(next); },
          [](Options &o) { o.wait = true; }},
         // "--simulate 3" as "--simulate=3"; "--simulate read" leaves the command alone.
         {{{"--simulate"}, "[N]", ValueKind::Number, {}, {},
@@ -139,6 +148,10 @@ as fields, for every program that uses the file:
 .BR """in-use"": true" .)roff"},
          [](Options &o, const QString &v) {
              o.simulate = true;
+             // One module keeps one file: a second would be ignored without a word.
+             if (!o.simulateStateFile.isEmpty() && o.simulateStateFile != v)
+                 return QStringLiteral("--simulate-state is given twice ('%1' and '%2')")
+                     .arg(o.simulateStateFile, v);
              o.simulateStateFile = v;
              return needsName("--simulate-state", "a file name", v);
          }},
@@ -184,6 +197,9 @@ makes it held by another program (exit status 6).)roff"},
 .I FILE
 (a file, or a pipe another program reads); the password's bytes are written as **.)roff"},
          [](Options &o, const QString &v) {
+             if (!o.traceFile.isEmpty() && o.traceFile != v)
+                 return QStringLiteral("--trace is given twice ('%1' and '%2')")
+                     .arg(o.traceFile, v);
              o.traceFile = v;
              return needsName("--trace", "a file name", v);
          }},
@@ -195,7 +211,7 @@ makes it held by another program (exit status 6).)roff"},
 (default 5).)roff"},
          [](Options &o, const QString &v) {
              const std::optional<double> seconds = parseSeconds(v);
-             if (!seconds || *seconds > kMaxTimeoutSeconds)
+             if (!seconds || *seconds < 0.001 || *seconds > kMaxTimeoutSeconds)
                  return QStringLiteral(
                             "--timeout: '%1' is not a number of seconds from 0.001 to %2")
                      .arg(v)

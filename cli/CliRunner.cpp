@@ -10,7 +10,9 @@
 
 namespace talvorn::cli {
 
-int RunCli(const QStringList &arguments, CliEnvironment &environment) {
+namespace {
+
+int runCommand(const QStringList &arguments, CliEnvironment &environment) {
     const ParsedCommandLine parsed = ParseCommandLine(arguments);
     if (!parsed.error.isEmpty()) {
         environment.err(QStringLiteral("talvorn-cli: ") + parsed.error +
@@ -40,6 +42,19 @@ int RunCli(const QStringList &arguments, CliEnvironment &environment) {
     // not looked at (list's) may still have failed to.
     const int kept = run.simulatedStateKept();
     return exit == kExitDone ? kept : exit;
+}
+
+} // namespace
+
+int RunCli(const QStringList &arguments, CliEnvironment &environment) {
+    const int exit = runCommand(arguments, environment);
+    // Standard output is a file like any other: what did not reach it is not done.
+    const QString outFailure = environment.outFailure ? environment.outFailure() : QString();
+    if (outFailure.isEmpty())
+        return exit;
+    environment.err(QStringLiteral("talvorn-cli: cannot write standard output: ") + outFailure +
+                    QLatin1Char('\n'));
+    return exit == kExitDone || exit == kExitDiffers ? kExitFile : exit;
 }
 
 } // namespace talvorn::cli

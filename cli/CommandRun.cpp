@@ -1,6 +1,7 @@
 #include "cli/CommandRun.h"
 
 #include "config/PasswordTraceRedaction.h"
+#include "registry/ConversationRegistry.h"
 #include "sim/SimulatedStack.h"
 
 namespace talvorn::cli {
@@ -47,6 +48,10 @@ int CommandRun::setUpBus() {
     busOptions.traceFile = options_.traceFile;
     busOptions.redaction = std::make_unique<PasswordTraceRedaction>();
     stack_ = std::make_unique<BusStack>(std::move(busOptions));
+    // The command goes on without its trace; its own outcome stands.
+    stack_->setTraceFailureHandler([this](const QString &file, const QString &reason) {
+        error(file, QStringLiteral("cannot write the trace file: ") + reason);
+    });
     switch (const BusStack::Problem &problem = stack_->problem(); problem.kind) {
     case BusStack::Problem::Kind::None:
         return kExitDone;
@@ -84,6 +89,7 @@ std::unique_ptr<ModuleSession> CommandRun::sessionWith(const std::string &path) 
     frontend_.setDevice(device_);
     auto session = std::make_unique<ModuleSession>(bus(), path, frontend_, options_.timeout);
     session->driver().setStopRequest(env_.stopSignal);
+    session->driver().sequencer().setCutOffLeaves(CutOffLeaves);
     return session;
 }
 

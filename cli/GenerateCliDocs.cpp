@@ -1,25 +1,23 @@
 // Writes talvorn-cli's manual page and its bash and zsh completions from the command and
 // option tables, at build time, so none of them is a copy that can fall behind:
 //   talvorn_cli_docs PAGE.1.in OUTPUT_FOLDER
+#include "base/AtomicFileWrite.h"
 #include "cli/ManualPage.h"
 #include "cli/ShellCompletion.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include <cstdio>
 
 namespace {
 
 bool write(const QString &path, const QString &text) {
-    const QByteArray bytes = text.toUtf8();
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
-        return true;
-    std::fprintf(stderr, "talvorn_cli_docs: cannot write %s: %s\n", qPrintable(path),
-                 qPrintable(file.errorString()));
-    return false;
+    const talvorn::FileWriteResult written = talvorn::WriteFileAtomically(path, text.toUtf8());
+    if (!written.ok)
+        std::fprintf(stderr, "talvorn_cli_docs: cannot write %s: %s\n", qPrintable(path),
+                     qPrintable(written.reason));
+    return written.ok;
 }
 
 } // namespace

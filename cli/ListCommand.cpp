@@ -36,9 +36,7 @@ int RunList(CommandRun &run) {
         QByteArray text = "[";
         for (std::size_t i = 0; i < shown.size(); ++i) {
             const ModuleEntry &module = shown[i];
-            std::vector<JsonMember> members = ModuleJsonMembers(module);
-            if (!module.problem.isEmpty())
-                members.push_back({QStringLiteral("problem"), module.problem});
+            const std::vector<JsonMember> members = ModuleJsonMembers(module);
             QByteArray object = OrderedJson(members);
             object.chop(1); // the object's own line end
             object.replace("\n", "\n  ");

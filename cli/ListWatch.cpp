@@ -48,7 +48,7 @@ bool wanted(const ModuleEntry &module, const Options &options) {
 } // namespace
 
 std::vector<JsonMember> ModuleJsonMembers(const ModuleEntry &module) {
-    return {
+    std::vector<JsonMember> members{
         {QStringLiteral("device"), QString::fromStdString(module.path)},
         {QStringLiteral("revision"), RevisionText(module)},
         {QStringLiteral("state"), ModeText(module.mode)},
@@ -57,6 +57,9 @@ std::vector<JsonMember> ModuleJsonMembers(const ModuleEntry &module) {
         {QStringLiteral("appware"),
          module.identified ? QJsonValue(module.appwareVersion) : QJsonValue()},
     };
+    if (!module.problem.isEmpty())
+        members.push_back({QStringLiteral("problem"), module.problem});
+    return members;
 }
 
 int WatchModuleList(HidBus &bus, HidBus *simulated, const Options &options,
@@ -88,6 +91,9 @@ int WatchModuleList(HidBus &bus, HidBus *simulated, const Options &options,
     QTimer stopLook;
     QObject::connect(&stopLook, &QTimer::timeout, &loop, [&] {
         if (environment.stopSignal && environment.stopSignal->load() != 0)
+            loop.quit();
+        // Nobody reads the events any more: the run ends with that failure.
+        if (environment.outFailure && !environment.outFailure().isEmpty())
             loop.quit();
     });
     stopLook.start(kStopLook);

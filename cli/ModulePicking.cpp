@@ -20,8 +20,9 @@ std::vector<ModuleEntry> ModulePicker::survey(bool identifyAll) {
         const bool wanted = identifyAll || options().serial;
         const auto known = identified_.find(module.path);
         // A module is asked once while it stays listed, whatever it answered.
+        // A busy one is asked again: it is free once the other program is done.
         const bool asked = known != identified_.end() && known->second.mode == module.mode &&
-                           (known->second.identified || !known->second.problem.isEmpty());
+                           known->second.asked() && !known->second.inUse;
         if (asked)
             module = known->second;
         else if (wanted)
@@ -83,8 +84,9 @@ QString ModuleLine(const ModuleEntry &module, int pathWidth, int revisionWidth) 
     const QString serial =
         module.identified ? QString::number(module.serialNumber) : QStringLiteral("-");
     QString about = module.identified ? module.appwareVersion : QStringLiteral("-");
+    // A word in the column; list --json gives the whole sentence.
     if (!module.problem.isEmpty())
-        about = QStringLiteral("(") + module.problem + QLatin1Char(')');
+        about = QStringLiteral("(") + ModuleStateWord(module) + QLatin1Char(')');
     return QStringLiteral("%1  %2  %3  %4  %5")
         .arg(QString::fromStdString(module.path).leftJustified(pathWidth),
              RevisionText(module).leftJustified(revisionWidth),
@@ -112,14 +114,24 @@ ModulePicker::Pick ModulePicker::pickModule() {
             run_.error({}, QStringLiteral("%1 modules are attached; pick one with --device PATH or "
                                           "--serial NUMBER:")
                                .arg(modules.size()));
-            for (const ModuleEntry &module : survey(true))
-                run_.environment().err(QStringLiteral("  ") + ModuleLine(module) +
-                                       QLatin1Char('\n'));
+            listOnError(survey(true));
             return {{}, kExitNoModule};
         }
     } while (keepWaiting(deadline, announced));
     if (run_.stopRequested())
         return {{}, stoppedWaiting()};
+    if (options().serial) {
+        // A module another program holds could not say its serial number: it may be this one.
+        for (const auto &[path, module] : identified_) {
+            if (!module.inUse)
+                continue;
+            run_.error(QString::fromStdString(path),
+                       QStringLiteral("TALVORN is in use by another program, so it could not "
+                                      "be asked whether it has serial number %1")
+                           .arg(QString::number(*options().serial)));
+            return {{}, kExitInUse};
+        }
+    }
 
     QString message = QStringLiteral("Cannot find TALVORN");
     if (!options().devicePath.isEmpty())
@@ -134,12 +146,20 @@ ModulePicker::Pick ModulePicker::pickModule() {
     return {{}, kExitNoModule};
 }
 
+void ModulePicker::listOnError(const std::vector<ModuleEntry> &modules) {
+    for (const ModuleEntry &module : modules)
+        run_.environment().err(QStringLiteral("  ") + ModuleLine(module) + QLatin1Char('\n'));
+    // The table has a word for each problem; here is what to do about it.
+    for (const ModuleEntry &module : modules)
+        if (!module.problem.isEmpty())
+            run_.error(QString::fromStdString(module.path), module.problem);
+}
+
 void ModulePicker::noModuleHint() {
     // A pick that matched nothing: the modules that are there, so the right one can be named.
     if (const std::vector<ModuleEntry> present = survey(true); !present.empty()) {
         run_.error({}, QStringLiteral("the modules attached:"));
-        for (const ModuleEntry &module : present)
-            run_.environment().err(QStringLiteral("  ") + ModuleLine(module) + QLatin1Char('\n'));
+        listOnError(present);
         return;
     }
     QString hint = QStringLiteral("check that the module is plugged in and its USB cable");

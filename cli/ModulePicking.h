@@ -37,6 +37,8 @@ class ModulePicker {
     int stoppedWaiting();
     // After "Cannot find TALVORN": what to do next.
     void noModuleHint();
+    // One line per module, then each one's problem in full, on standard error.
+    void listOnError(const std::vector<ModuleEntry> &modules);
 
   private:
     const Options &options() const;

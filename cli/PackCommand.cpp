@@ -1,35 +1,55 @@
+#include "base/AtomicFileWrite.h"
 #include "cli/CommandRun.h"
 #include "cli/ImageCommands.h"
 #include "webimage/PageImageContents.h"
 #include "webimage/WebImage.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
+
 
 namespace talvorn::cli {
 namespace {
 
 bool saveImage(const QString &fileName, const WebImage &image, QString &reason) {
-    const QFileInfo target(fileName);
     // Never put a plain file in place of a folder, a device or a pipe.
-    if (target.exists() && !target.isFile()) {
+    if (const QFileInfo target(fileName); target.exists() && !target.isFile()) {
         reason = QStringLiteral("is not a plain file");
         return false;
     }
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(reinterpret_cast<const char *>(image.bytes.data()), image.size()) !=
-            image.size() ||
-        !file.commit()) {
-        reason = file.errorString();
+    const FileWriteResult written = WriteFileAtomically(
+        fileName, QByteArrayView(reinterpret_cast<const char *>(image.bytes.data()),
+                                 qsizetype(image.size())));
+    reason = written.reason;
+    return written.ok;
+}
+
+// Whether `file` would land inside `folder` (or below it), where the next pack of that
+// folder would pack the image into the new one.
+bool isInside(const QString &file, const QString &folder) {
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    const QString parent = QFileInfo(QFileInfo(file).absolutePath()).canonicalFilePath();
+    if (root.isEmpty() || parent.isEmpty())
         return false;
-    }
-    return true;
+#ifdef Q_OS_WIN
+    constexpr Qt::CaseSensitivity names = Qt::CaseInsensitive;
+#else
+    constexpr Qt::CaseSensitivity names = Qt::CaseSensitive;
+#endif
+    return parent.compare(root, names) == 0 ||
+           parent.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'),
+                             names);
 }
 
 } // namespace
 
 int PackCommand(const Options &options, CliEnvironment &environment) {
+    if (isInside(options.outputFile, options.folder)) {
+        ImageError(environment, options.outputFile,
+                   QStringLiteral("is inside the folder being packed, so the next pack of %1 "
+                                  "would hold this image; write it outside the folder")
+                       .arg(options.folder));
+        return kExitUsage;
+    }
     WebImage image;
     // The same steps as download FOLDER, so the file is the image download would send.
     if (const int exit = BuildFolderImage(options.folder, environment, image))

@@ -28,11 +28,16 @@ void UseBinaryStandardStreams() {
     _setmode(_fileno(stderr), _O_BINARY);
 }
 
+void GuardClosedStandardStreams() {
+    // The C run time gives a program started without a stream an invalid descriptor of its
+    // own (-2), which no file the program opens takes over.
+}
+
 bool IsTerminal(std::FILE *stream) {
     return isConsole(stream);
 }
 
-void WriteText(std::FILE *stream, const QString &text) {
+QString WriteText(std::FILE *stream, const QString &text) {
     std::fflush(stream);
     if (isConsole(stream)) {
         const auto *units = reinterpret_cast<const wchar_t *>(text.utf16());
@@ -40,11 +45,11 @@ void WriteText(std::FILE *stream, const QString &text) {
         while (left > 0) {
             DWORD written = 0;
             if (!WriteConsoleW(handleOf(stream), units, left, &written, nullptr) || written == 0)
-                break;
+                return QStringLiteral("the console took no more text");
             units += written;
             left -= written;
         }
-        return;
+        return {};
     }
     QString lines;
     lines.reserve(text.size() + text.count(QLatin1Char('\n')));
@@ -53,9 +58,7 @@ void WriteText(std::FILE *stream, const QString &text) {
             lines += QLatin1Char('\r');
         lines += text[i];
     }
-    const QByteArray bytes = lines.toUtf8();
-    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stream);
-    std::fflush(stream);
+    return WriteBytes(stream, lines.toUtf8());
 }
 
 QStringList ProgramArguments() {

@@ -36,8 +36,13 @@ int RunWrite(CommandRun &run) {
     }
 
     ServerConfig readBack = record;
-    if (const int exit = ReadModuleConfig(run, *session, readBack).exit)
+    if (const int exit = ReadModuleConfig(run, *session, readBack).exit) {
+        // The write went through; only its check is missing.
+        run.error(device, QStringLiteral("the new configuration was written but not read back "
+                                         "to verify it: run 'talvorn-cli read' to see what the "
+                                         "module holds"));
         return exit;
+    }
     const auto wanted = ConfigFieldTexts(ConfigToForm(record));
     const auto found = ConfigFieldTexts(ConfigToForm(readBack));
     QJsonArray differences;

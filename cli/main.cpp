@@ -18,18 +18,26 @@ namespace {
 
 std::atomic<int> stopSignal{0};
 
-// The first Ctrl-C (or SIGTERM) lets the conversation end after its current exchange, so
-// the command can say what it leaves on the module; a second one ends the program now.
+// The first Ctrl-C (or SIGTERM) ends the conversation at its current exchange (a report
+// still waiting for its reply is given up), so the command can say what it leaves on the
+// module; a second one ends the program now, saying only what it cannot know.
 extern "C" void askToStop(int signal) {
     int none = 0;
-    if (!stopSignal.compare_exchange_strong(none, signal))
+    if (!stopSignal.compare_exchange_strong(none, signal)) {
+        static const char said[] = "talvorn-cli: stopped at once; the module may hold part of "
+                                   "what was sent: run the command again\n";
+        // Only write() may be called here; nothing more can be done if it fails.
+        [[maybe_unused]] const auto written = ::write(STDERR_FILENO, said, sizeof said - 1);
         _exit(128 + signal);
+    }
     std::signal(signal, askToStop);
 }
 
 } // namespace
 
 int main(int argc, char *argv[]) {
+    // Before anything opens a file that could take a closed stream's place.
+    cli::GuardClosedStandardStreams();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("talvorn-cli"));
     cli::UseBinaryStandardStreams();
@@ -43,12 +51,21 @@ int main(int argc, char *argv[]) {
     environment.tempFolder = QDir::toNativeSeparators(QDir::tempPath());
     if (!environment.tempFolder.endsWith(QDir::separator()))
         environment.tempFolder += QDir::separator();
-    environment.out = [](const QString &text) { cli::WriteText(stdout, text); };
-    environment.err = [](const QString &text) { cli::WriteText(stderr, text); };
-    environment.outBytes = [](const QByteArray &bytes) {
-        std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout);
-        std::fflush(stdout);
+    // The first reason standard output could not be written; the run ends with it.
+    static QString outFailure;
+    const auto keepFailure = [](const QString &reason) {
+        if (outFailure.isEmpty())
+            outFailure = reason;
     };
+    environment.out = [keepFailure](const QString &text) {
+        keepFailure(cli::WriteText(stdout, text));
+    };
+    environment.outBytes = [keepFailure](const QByteArray &bytes) {
+        keepFailure(cli::WriteBytes(stdout, bytes));
+    };
+    environment.outFailure = [] { return outFailure; };
+    // Standard error has nowhere to say that it failed.
+    environment.err = [](const QString &text) { cli::WriteText(stderr, text); };
     environment.readIn = [](qint64 limit) {
         QFile in;
         QByteArray bytes;

@@ -18,7 +18,16 @@ BusStack::BusStack(BusStackOptions options) : simulated_(std::move(options.simul
         problem_ = {Problem::Kind::TraceFile, options.traceFile, trace->errorString()};
         return;
     }
+    trace_ = trace;
+    traceFile_ = options.traceFile;
     tracing_ = std::make_unique<TracingBus>(*devices_, trace);
+}
+
+void BusStack::setTraceFailureHandler(std::function<void(const QString &, const QString &)> handler) {
+    if (!trace_)
+        return;
+    trace_->setFailureHandler([file = traceFile_, handler = std::move(handler)](
+                                  const QString &reason) { handler(file, reason); });
 }
 
 BusStack::~BusStack() = default;

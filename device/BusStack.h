@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace talvorn {
@@ -64,10 +65,17 @@ class BusStack {
     // What went wrong with the simulated side since the last call, said once.
     Problem takeSimulatedStateProblem();
 
+    // Called once when a line of the trace could not be written (a full disk), with the
+    // trace file and the system's reason, from the thread that wrote it.
+    void setTraceFailureHandler(
+        std::function<void(const QString &file, const QString &reason)> handler);
+
   private:
     std::unique_ptr<SimulatedSide> simulated_;
     std::unique_ptr<CompositeBus> devices_;
     std::unique_ptr<TracingBus> tracing_;
+    std::shared_ptr<ReportTrace> trace_;
+    QString traceFile_;
     Problem problem_;
 };
 

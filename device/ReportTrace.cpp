@@ -52,8 +52,29 @@ ReportTrace::ReportTrace(const QString &fileName, std::unique_ptr<TraceRedaction
                         "device, the report's bytes in hex";
     if (redaction_)
         header += "; password bytes are shown as **";
-    file_.write(header + '\n');
-    file_.flush();
+    writeLine(header + '\n');
+}
+
+void ReportTrace::setFailureHandler(std::function<void(const QString &reason)> handler) {
+    const std::lock_guard lock(mutex_);
+    failureHandler_ = std::move(handler);
+    if (failureHandler_ && !failure_.isEmpty())
+        failureHandler_(std::exchange(failure_, QString()));
+}
+
+bool ReportTrace::writeLine(const QByteArray &line) {
+    if (!file_.isOpen() || failed_)
+        return false;
+    // The line is in the file only once the flush has gone through: a full disk fails there.
+    if (file_.write(line) == line.size() && file_.flush())
+        return true;
+    failed_ = true;
+    const QString reason = file_.errorString();
+    if (failureHandler_)
+        failureHandler_(reason);
+    else
+        failure_ = reason;
+    return false;
 }
 
 void ReportTrace::recordOutgoing(const std::string &path, std::span<const std::uint8_t> report) {
@@ -84,10 +105,7 @@ void ReportTrace::record(const char *direction, const std::string &path,
     line += ' ';
     line += QByteArray::fromStdString(hex);
     line += '\n';
-    if (file_.isOpen()) {
-        file_.write(line);
-        file_.flush();
-    }
+    writeLine(line);
 }
 
 TracingBus::TracingBus(HidBus &inner, std::shared_ptr<ReportTrace> trace)

@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include <bitset>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -31,6 +32,9 @@ public:
                        std::unique_ptr<TraceRedaction> redaction = nullptr);
   bool isOpen() const { return file_.isOpen(); }
   QString errorString() const { return file_.errorString(); }
+  // Called once, from the thread whose line could not be written, with the system's reason;
+  // no line is written after that. The conversation goes on without its trace.
+  void setFailureHandler(std::function<void(const QString &reason)> handler);
   void recordOutgoing(const std::string &path, std::span<const std::uint8_t> report);
   void recordIncoming(const std::string &path, std::span<const std::uint8_t> report);
 
@@ -39,8 +43,13 @@ private:
               const TraceRedaction::Hidden &hidden);
 
   std::mutex mutex_; // writes come from the window's thread, reads from the reader
+  bool writeLine(const QByteArray &line);
+
   QFile file_;
   std::unique_ptr<TraceRedaction> redaction_;
+  std::function<void(const QString &)> failureHandler_;
+  bool failed_ = false;
+  QString failure_; // a failure before a handler was set, said when one is
 };
 
 // A bus whose handles record their traffic in a ReportTrace.

@@ -86,6 +86,7 @@ void IdentifyModule(HidBus &bus, ModuleEntry &entry, std::chrono::milliseconds r
     if (!outcome.done()) {
         // The link's own words; a permission problem is in the detail.
         entry.problem = oneLine(outcome.detail.isEmpty() ? outcome.message : outcome.detail);
+        entry.inUse = outcome.failure == ConversationFailure::InUse;
         return;
     }
     if (!entry.identified)
@@ -102,6 +103,16 @@ QString ModeText(ModuleEntry::Mode mode) {
         break;
     }
     return QStringLiteral("other");
+}
+
+QString ModuleStateWord(const ModuleEntry &entry) {
+    if (entry.mode == ModuleEntry::Mode::ProgramMode)
+        return QStringLiteral("program mode");
+    if (entry.inUse)
+        return QStringLiteral("busy");
+    if (!entry.problem.isEmpty())
+        return QStringLiteral("unavailable");
+    return {};
 }
 
 QString RevisionText(const ModuleEntry &entry) {

@@ -28,6 +28,7 @@ struct ModuleEntry {
     std::uint32_t serialNumber = 0;
     QString appwareVersion;
     QString problem; // why there is no identity
+    bool inUse = false; // another program was talking to it: it may answer later
 
     // Asked who it is, whatever came of it: a module is asked once while it stays listed.
     bool asked() const { return identified || !problem.isEmpty(); }
@@ -45,6 +46,10 @@ void IdentifyModule(HidBus &bus, ModuleEntry &entry, std::chrono::milliseconds r
 
 // "running", "program-mode", "other": one word, for scripts.
 QString ModeText(ModuleEntry::Mode mode);
+
+// Why a module has no identity, in a word or two for a list ("busy", "program mode",
+// "unavailable"); empty when nothing is wrong. The whole sentence is its problem.
+QString ModuleStateWord(const ModuleEntry &entry);
 // "0003", or "?" when the hardware ID names no revision.
 QString RevisionText(const ModuleEntry &entry);
 // The serial number, or "-" while the module has not said it.

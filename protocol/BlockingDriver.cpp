@@ -58,8 +58,14 @@ BlockingDriver::Ran<Conversation> BlockingDriver::run(std::unique_ptr<Conversati
                 sequencer_.linkLost();
                 break;
             }
-            if (count == 0)
+            if (count == 0) {
+                // A stop does not wait out a silent module's time-out.
+                if (stop_ && stop_->load() != 0) {
+                    sequencer_.stoppedWaiting();
+                    break;
+                }
                 continue;
+            }
             if (stop_ && stop_->load() != 0) {
                 sequencer_.stopped();
                 break;

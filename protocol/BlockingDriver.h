@@ -12,12 +12,13 @@ namespace talvorn {
 // The command line's driver of the sequencer: one blocking loop per conversation (write,
 // read with the reply time-out, next), on the caller's thread. A stop request is looked
 // at whenever a reply has come: the conversation then ends after that exchange, and no
-// further report is sent.
+// further report is sent; and while a reply is awaited, when the report is given up.
 class BlockingDriver {
   public:
     BlockingDriver(HidBus &bus, Frontend &frontend, std::chrono::milliseconds replyTimeout);
 
-    // A non-zero value asks the running conversation to stop after its current exchange.
+    // A non-zero value asks the running conversation to stop: after its current exchange, or
+    // at once while it waits for a reply.
     void setStopRequest(const std::atomic<int> *stop) { stop_ = stop; }
 
     // A conversation run to its end: how it ended and the conversation, its result in it.
@@ -41,6 +42,7 @@ class BlockingDriver {
     QString stepText() const { return sequencer_.stepText(); }
     int reportsSent() const { return reportsSent_; }
     const std::string &path() const { return link_.path(); }
+    Sequencer &sequencer() { return sequencer_; }
 
   private:
     HidBus &bus_;

@@ -73,10 +73,27 @@ Sequencer::After Sequencer::reply(const HidReport &report, int count) {
 void Sequencer::timedOut(std::chrono::milliseconds replyTimeout) {
     if (!running())
         return;
-    end({ConversationFailure::NoReply, FailureMessage(ConversationFailure::NoReply),
-         QStringLiteral("%1: no reply to %2 within %3 s")
-             .arg(current_->name(), stepText())
-             .arg(replyTimeout.count() / 1000.0)});
+    end(withCutOffLeaves({ConversationFailure::NoReply, FailureMessage(ConversationFailure::NoReply),
+                          QStringLiteral("%1: no reply to %2 within %3 s")
+                              .arg(current_->name(), stepText())
+                              .arg(replyTimeout.count() / 1000.0)}));
+}
+
+ConversationOutcome Sequencer::withCutOffLeaves(ConversationOutcome outcome) const {
+    if (reportsSent_ == 0 || !cutOffLeaves_ || !current_)
+        return outcome;
+    const QString leaves = cutOffLeaves_(*current_);
+    if (leaves.isEmpty())
+        return outcome;
+    outcome.detail += QStringLiteral("; ") + leaves;
+    // Under the box's first line, before its advice: "TALVORN stopped answering\nThe module
+    // may hold part of ...: write it again.\nCheck the USB cable, ..."
+    QString sentence = leaves;
+    sentence[0] = sentence[0].toUpper();
+    const qsizetype firstLineEnd = outcome.message.indexOf(QLatin1Char('\n'));
+    outcome.message.insert(firstLineEnd < 0 ? outcome.message.size() : firstLineEnd,
+                           QLatin1Char('\n') + sentence + QLatin1Char('.'));
+    return outcome;
 }
 
 void Sequencer::linkLost() {
@@ -84,8 +101,9 @@ void Sequencer::linkLost() {
         return;
     const QString when = reportsSent_ == 0 ? QStringLiteral("before its start report")
                                            : QStringLiteral("after ") + stepText();
-    end({ConversationFailure::LinkLost, FailureMessage(ConversationFailure::LinkLost),
-         QStringLiteral("%1: the module was disconnected %2").arg(current_->name(), when)});
+    end(withCutOffLeaves({ConversationFailure::LinkLost, FailureMessage(ConversationFailure::LinkLost),
+                          QStringLiteral("%1: the module was disconnected %2")
+                              .arg(current_->name(), when)}));
 }
 
 void Sequencer::stopped() {
@@ -94,6 +112,15 @@ void Sequencer::stopped() {
     // The reply is in: nothing of the module's is left waiting.
     end({ConversationFailure::Stopped, FailureMessage(ConversationFailure::Stopped),
          QStringLiteral("%1: stopped after %2 and its reply").arg(current_->name(), stepText())});
+}
+
+void Sequencer::stoppedWaiting() {
+    if (!running())
+        return;
+    // A reply that still comes has nothing to land on: the link goes with the program.
+    end({ConversationFailure::Stopped, FailureMessage(ConversationFailure::Stopped),
+         QStringLiteral("%1: stopped while %2 waited for its reply")
+             .arg(current_->name(), stepText())});
 }
 
 void Sequencer::endResting() {

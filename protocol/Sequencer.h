@@ -58,6 +58,15 @@ class Sequencer {
     void timedOut(std::chrono::milliseconds replyTimeout); // no reply in time
     void linkLost();                                       // the module went away
     void stopped(); // a stop request, seen once the last reply was in
+    // A stop request seen while a report still waits for its reply: the report is given up,
+    // as a stop between two exchanges gives up the next one.
+    void stoppedWaiting();
+
+    // What a conversation cut off after its start report (no reply, a lost link) leaves on
+    // the module and what to do, by conversation: the front ends know it from the list of
+    // conversations. Said after the sequencer's own line and under its box.
+    using LeavesText = std::function<QString(const Conversation &)>;
+    void setCutOffLeaves(LeavesText leaves) { cutOffLeaves_ = std::move(leaves); }
     // Ends a resting conversation for a driver that cannot wait for a late report: with
     // the failure it rested on, or as a reply that held no result.
     void endResting();
@@ -90,6 +99,8 @@ class Sequencer {
     // Takes the conversation out so that nothing of it is left when a box opens.
     std::unique_ptr<Conversation> takeCurrent();
     void end(const ConversationOutcome &outcome, bool showBox = true);
+    // `outcome` with what the running conversation leaves when cut off after a report.
+    ConversationOutcome withCutOffLeaves(ConversationOutcome outcome) const;
     void finish(std::unique_ptr<Conversation> conversation, const ConversationOutcome &outcome,
                 Completion completion, bool showBox);
 
@@ -99,6 +110,7 @@ class Sequencer {
     HidReport receive_{};
     std::unique_ptr<Conversation> current_;
     Completion completion_;
+    LeavesText cutOffLeaves_;
     ModuleLock lock_;
     bool resting_ = false;
     ConversationOutcome restedOn_; // the failure a resting conversation showed, if any

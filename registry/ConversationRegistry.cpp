@@ -165,4 +165,9 @@ const ModuleSide *ModuleSideFor(std::uint8_t letter) {
     return nullptr;
 }
 
+QString CutOffLeaves(const Conversation &conversation) {
+    const ConversationKind *kind = KindOf(conversation);
+    return kind ? kind->stopLeaves : QString();
+}
+
 } // namespace talvorn

@@ -62,6 +62,10 @@ const ConversationKind *FindConversation(const QString &name);
 // does not list.
 const ConversationKind *KindOf(const Conversation &conversation);
 
+// What `conversation` leaves on the module when it is cut off after its start report (a
+// stop, no reply, a lost link) and what to do; empty for one the registry does not list.
+QString CutOffLeaves(const Conversation &conversation);
+
 // The module's side that answers `letter`; null when no conversation sends it.
 const ModuleSide *ModuleSideFor(std::uint8_t letter);
 

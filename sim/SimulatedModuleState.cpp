@@ -2,12 +2,13 @@
 
 #include "sim/StateFileLock.h"
 
+#include "base/AtomicFileWrite.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -201,25 +202,16 @@ QString SaveSimulatedModuleState(const QString &fileName, const SimulatedModule 
     const QFileInfo target(fileName);
     if (target.exists() && !target.isFile())
         return QStringLiteral("is not a plain file");
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    const QByteArray text = EncodeSimulatedModuleState(memory, faults);
-    if (file.write(text) != text.size() || !file.commit())
-        return file.errorString();
-    return {};
+    const FileWriteResult written =
+        WriteFileAtomically(fileName, EncodeSimulatedModuleState(memory, faults));
+    return written.reason;
 }
 
 QString CheckSimulatedStateCanBeSaved(const QString &fileName) {
     const QFileInfo target(fileName);
     if (target.exists() && !target.isFile())
         return QStringLiteral("is not a plain file");
-    // The save's own first step: a new file beside the old one. Never committed, it goes.
-    QSaveFile probe(fileName);
-    if (!probe.open(QIODevice::WriteOnly))
-        return probe.errorString();
-    probe.cancelWriting();
-    return {};
+    return CheckFileCanBeReplaced(fileName).reason;
 }
 
 // The lock on the file for one conversation; what the conversation changed is saved before

@@ -185,7 +185,8 @@ TEST(MainWindow, UnplugDuringAConversationEndsItWithAnErrorAndTheNextClickConnec
     EXPECT_EQ(f.form->sequencer().commsState(), kIdle);
     EXPECT_FALSE(f.form->link().connected());
     const QStringList log = f.find<QPlainTextEdit>("LogMemo")->toPlainText().split('\n');
-    EXPECT_EQ(log.back(), "Read From TALVORN: the module was disconnected after report 2 (r)");
+    EXPECT_EQ(log.back(), "Read From TALVORN: the module was disconnected after report 2 (r); "
+                          "nothing on the module was changed");
 
     f.module->plugIn();
     f.module->clearTranscript();

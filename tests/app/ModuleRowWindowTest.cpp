@@ -250,3 +250,20 @@ TEST(ModuleRow, ACommandBeforeTheModuleWasAskedGoesAheadAndTheRowCatchesUp) {
     EXPECT_EQ(f.dialogs.informations.size(), 2);
     EXPECT_TRUE(f.dialogs.errors.isEmpty()) << f.dialogs.errors.join('|').toStdString();
 }
+
+// A module that could not say who it is shows a word in the row, which keeps its width; the
+// sentence is in the tooltip with the device path.
+TEST(ModuleRow, AModuleWithAProblemShowsAWordAndItsSentenceInTheTooltip) {
+    RowFixture f(1);
+    f.module->setHeldByAnotherProgram(true);
+    f.create();
+    ASSERT_TRUE(waitUntil([&] { return f.items() == QStringList{"revision 0003, busy, simulated"}; },
+                          kNoticeMs))
+        << f.items().join('|').toStdString();
+    const auto *combo = f.form->findChild<QComboBox *>("ModuleComboBox");
+    ASSERT_NE(combo, nullptr);
+    const QString tip = combo->itemData(0, Qt::ToolTipRole).toString();
+    EXPECT_TRUE(tip.startsWith("sim:talvorn-0\n")) << tip.toStdString();
+    EXPECT_TRUE(tip.contains("Another program is talking to the module")) << tip.toStdString();
+    f.form->shutdownLink();
+}

@@ -3,6 +3,7 @@
 #include "persist/SettingsFile.h"
 #include "support/RecordingFrontend.h"
 #include "support/ScriptedDialogs.h"
+#include "support/SmallFileSystem.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 using namespace talvorn;
@@ -215,6 +217,45 @@ TEST(SettingsFileCommands, AFailedSaveLeavesTheOldFileWhole) {
     ASSERT_EQ(c.frontend.errors.size(), 1);
     EXPECT_TRUE(c.frontend.errors.front().startsWith("Cannot save file.\n"));
     EXPECT_EQ(QDir(c.dir.path()).entryList(QDir::Files).size(), 1) << "no temporary file left";
+}
+
+// Save File onto a real disk that is full to the last byte, or read-only: the box says
+// why in the system's words, the log says "File Error:" and never "File Saved:", and the
+// file saved before is still there byte for byte.
+TEST(SettingsFileCommands, SaveOnAFullOrReadOnlyDiskKeepsTheOldFile) {
+    struct Fault {
+        const char *name;
+        std::function<bool(SmallFileSystem &)> make;
+        const char *reason;
+    };
+    const Fault faults[] = {
+        {"full", [](SmallFileSystem &fs) { return fs.fill(); },
+         "The file could not be written: No space left on device"},
+        {"read-only", [](SmallFileSystem &fs) { return fs.makeReadOnly(); },
+         "The file could not be created: Read-only file system"},
+    };
+    for (const Fault &fault : faults) {
+        SCOPED_TRACE(fault.name);
+        SmallFileSystem fs;
+        TALVORN_NEEDS_MOUNT(fs);
+        const QString name = fs.filePath("old.dat");
+        const QByteArray old = fileBytes(randomRecord(21));
+        writeAll(name, old);
+        ASSERT_TRUE(fault.make(fs));
+        Commands c;
+        const SettingsRecordBytes snapshot = randomRecord(22);
+        c.snapshot.take(snapshot);
+
+        EXPECT_EQ(c.save(name), SaveOutcome::Failed);
+        ASSERT_EQ(c.frontend.errors.size(), 1);
+        EXPECT_TRUE(c.frontend.errors.front().startsWith(QStringLiteral("Cannot save file.\n") +
+                                                         fault.reason))
+            << c.frontend.errors.front().toStdString();
+        EXPECT_EQ(c.frontend.log, QStringList({"File Error:", name}));
+        EXPECT_EQ(c.snapshot.bytes(), snapshot);
+        EXPECT_EQ(readAll(name), old);
+        EXPECT_EQ(fs.names(), QStringList{"old.dat"});
+    }
 }
 
 TEST(SettingsFile, ReadsNoMoreThanOneFileWorthOfABigFile) {

@@ -132,6 +132,39 @@ TEST(CliImageCommands, RefusalsNameTheFileAndTheReason) {
     EXPECT_FALSE(QFileInfo::exists(h.file("out.bin")));
 }
 
+// An image written into the folder it was packed from would be packed into the next image
+// of that folder: refused as a usage error, however the two are spelled, before anything
+// is packed; a sibling folder whose name merely starts the same is fine.
+TEST(CliImageCommands, PackRefusesAnImageInsideItsOwnFolder) {
+    CliHarness h;
+    QTemporaryDir site;
+    makeSite(site);
+    QDir(site.path()).mkpath("sub");
+    const QString dotted = site.path() + "/sub/../";
+    struct Case {
+        QString output;
+        int exit;
+    };
+    const Case cases[] = {
+        {site.filePath("out.bin"), kExitUsage},
+        {site.filePath("sub/out.bin"), kExitUsage},
+        {dotted + "out.bin", kExitUsage},
+        {site.path() + "-sibling.bin", kExitDone},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.output.toStdString());
+        for (int run = 0; run < 2; ++run) {
+            const CliResult result =
+                runCommand(h, PackCommand, {"pack", site.path(), "-o", c.output});
+            EXPECT_EQ(result.exit, c.exit) << result;
+            if (c.exit == kExitUsage)
+                EXPECT_TRUE(result.err.contains("is inside the folder being packed")) << result;
+        }
+        EXPECT_EQ(QFileInfo::exists(c.output), c.exit == kExitDone);
+        QFile::remove(c.output);
+    }
+}
+
 // download refuses a folder the packer would find no file in, before the module is touched.
 TEST(CliImageCommands, DownloadRefusesAFolderWithNoFiles) {
     CliHarness h;

@@ -1,6 +1,7 @@
 #include "cli/CliTestSupport.h"
 #include "modules/DeviceEvents.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -45,7 +46,7 @@ TEST(CliSimulateModules, EachModuleHasItsOwnSerialNumberAndMacAddress) {
         runSimulatedOnly({"--simulate", "2", "--simulate-fault", "in-use", "list"});
     ASSERT_EQ(faulty.exit, 0) << faulty;
     EXPECT_TRUE(faulty.out.contains(QRegularExpression(
-        "sim:talvorn-0 +0003 +running +- +\\(Another program is talking to the module")))
+        "sim:talvorn-0 +0003 +running +- +\\(busy\\)")))
         << faulty;
     EXPECT_TRUE(faulty.out.contains(QRegularExpression("sim:talvorn-1 +0003 +running +74566 ")))
         << faulty;
@@ -133,4 +134,37 @@ TEST(CliListWatch, PrintsModulesComingAndGoingUntilStopped) {
         EXPECT_EQ(gone["serial"].toInt(), 99);
         EXPECT_EQ(gone["state"].toString(), "running");
     }
+}
+
+// A module another program holds: a word in list's column, and the whole sentence as the
+// "problem" member of both JSON forms, list --json and list --watch --json alike.
+TEST(CliListWatch, ABusyModuleIsOneWordInTheTableAndItsReasonInBothJsonForms) {
+    const CliResult table = runSimulatedOnly({"--simulate-fault", "in-use", "list"});
+    ASSERT_EQ(table.exit, 0) << table;
+    EXPECT_TRUE(table.out.contains(QRegularExpression("sim:talvorn-0 +0003 +running +- +\\(busy\\)\n")))
+        << table;
+
+    const CliResult listed = runSimulatedOnly({"--simulate-fault", "in-use", "list", "--json"});
+    ASSERT_EQ(listed.exit, 0) << listed;
+    const QJsonObject fromList =
+        QJsonDocument::fromJson(listed.out.toUtf8()).array().at(0).toObject();
+
+    CliHarness h;
+    h.env.bus = nullptr;
+    std::atomic<int> stop{0};
+    h.env.stopSignal = &stop;
+    QString out;
+    h.env.out = [&](const QString &text) {
+        out += text;
+        stop = 2; // one event is enough
+    };
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, [&] { stop = 15; });
+    giveUp.start(10000);
+    EXPECT_EQ(cli::RunCli({"--simulate-fault", "in-use", "list", "--watch", "--json"}, h.env), 0);
+    QJsonObject fromWatch = QJsonDocument::fromJson(out.toUtf8()).object();
+    EXPECT_EQ(fromWatch.take("event").toString(), "added") << out.toStdString();
+    EXPECT_TRUE(fromList["problem"].toString().contains("Another program is talking")) << listed;
+    EXPECT_EQ(fromWatch, fromList) << out.toStdString();
 }

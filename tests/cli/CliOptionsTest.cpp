@@ -49,8 +49,22 @@ TEST(CliOptions, WaitTakesAFollowingNumberOfSeconds) {
              EXPECT_FALSE(o.waitSeconds);
              EXPECT_EQ(CommandName(o.command), "read");
          }},
-        {{"--wait", "0", "read"}, "unknown command '0'"},
-        {{"--wait=0", "read"}, "--wait: '0' is not a number of seconds"},
+        // A number is the option's, whatever it is: the option then says what is wrong
+        // with it rather than taking it for a command or an option.
+        {{"--wait", "0", "read"}, "--wait: '0' is not a number of seconds greater than 0"},
+        {{"--wait=0", "read"}, "--wait: '0' is not a number of seconds greater than 0"},
+        {{"--simulate", "99999", "list"}, "--simulate: '99999' is not a number of modules from 1"},
+        {{"--simulate", "-1", "list"}, "--simulate: '-1' is not a number of modules from 1"},
+        {{"--simulate", "0", "list"}, "--simulate: '0' is not a number of modules from 1"},
+        {{"--timeout", "0.0001", "read"}, "--timeout: '0.0001' is not a number of seconds from 0.001"},
+        {{"--timeout", "0.001", "read"}, {}, [](const Options &o) {
+             EXPECT_EQ(o.timeout, std::chrono::milliseconds(1));
+         }},
+        // One module keeps one state file and a run writes one trace: a second is no
+        // silent override.
+        {{"--simulate-state", "a.json", "--simulate-state", "b.json", "read"},
+         "--simulate-state is given twice ('a.json' and 'b.json')"},
+        {{"--trace", "a.txt", "--trace", "b.txt", "read"}, "--trace is given twice"},
     });
 }
 

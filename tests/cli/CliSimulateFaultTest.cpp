@@ -22,6 +22,27 @@ const FaultCase kFaultCases[] = {
      3,
      "verify: ip reads back as '10.0.0.4', written '10.0.0.5'"},
     {"in-use", {"read"}, 6, "talvorn-cli: sim:talvorn-0: TALVORN is in use by another program\n"},
+    // Busy whichever way it was picked: by its path, or by a serial number it could not say.
+    {"in-use",
+     {"--device", "sim:talvorn-0", "read"},
+     6,
+     "talvorn-cli: sim:talvorn-0: TALVORN is in use by another program\n"},
+    {"in-use",
+     {"--serial", "74565", "read"},
+     6,
+     "talvorn-cli: sim:talvorn-0: TALVORN is in use by another program, so it could not be "
+     "asked whether it has serial number 74565\n"},
+    // Cut off in the middle: what the module now holds, and what to do.
+    // The write reads the module first (six reports), then writes.
+    {"silent-after=8",
+     {"--timeout", "0.2", "write", "--set", "ip=10.0.0.9"},
+     5,
+     "within 0.2 s; the module may hold part of the new configuration: write it again\n"},
+    {"silent-after=1",
+     {"--timeout", "0.2", "time", "set"},
+     5,
+     "no reply to report 2 (T) within 0.2 s; the module's clock may or may not be set: set it "
+     "again\n"},
 };
 
 } // namespace

@@ -88,6 +88,17 @@ TEST(WindowCommandLine, UsageErrorsNeedNoDisplay) {
              "talvorn-config: --simulate: 'two' is not a number of modules from 1 to 16.\n")},
         {{"-platform", "offscreen", "--bogus"},
          QStringLiteral("talvorn-config: Unknown option 'bogus'.\n")},
+        {{"--simulate", "99999"},
+         QStringLiteral(
+             "talvorn-config: --simulate: '99999' is not a number of modules from 1 to 16.\n")},
+        {{"--simulate", "-1"},
+         QStringLiteral(
+             "talvorn-config: --simulate: '-1' is not a number of modules from 1 to 16.\n")},
+        {{"--simulate-fault", "bogus"}, QStringLiteral("talvorn-config: --simulate-fault: ")},
+        {{"--simulate-fault", "silent-after=0"},
+         QStringLiteral("talvorn-config: --simulate-fault: ")},
+        {{"--trace", "/nonexistent-folder/t.txt"},
+         QStringLiteral("talvorn-config: cannot open trace file /nonexistent-folder/t.txt: ")},
     };
     for (const Case &c : cases) {
         const Answer answer = runWithoutDisplay(c.arguments);

@@ -18,7 +18,8 @@ namespace {
 // Starts a conversation that talvorn-module cuts off (--unplug-after), checks that the
 // window says so at once and shows no success, plugs the module in again and checks that
 // the next command works.
-void unplugDuring(const char *button, const QString &success, const QString &disconnected) {
+void unplugDuring(const char *button, const QString &success, const QString &disconnected,
+                  const QString &leaves) {
     const pid_t module = UsbEnvironment::modulePid();
     ASSERT_GT(module, 0) << "TALVORN_USB_MODULE_PID not set";
     UsbWindow w;
@@ -28,9 +29,10 @@ void unplugDuring(const char *button, const QString &success, const QString &dis
     ASSERT_TRUE(w.waitFor([&] { return !w.f.dialogs.errors.isEmpty(); }, 4000))
         << "no error box after the unplug; log: " << w.log().toStdString();
     EXPECT_FALSE(w.f.form->link().connected());
+    // What the module now holds, and what to do.
     EXPECT_EQ(w.f.dialogs.errors,
-              QStringList{"TALVORN stopped answering\nCheck the USB cable, then click the "
-                          "command again."});
+              QStringList{"TALVORN stopped answering\n" + leaves +
+                          ".\nCheck the USB cable, then click the command again."});
     EXPECT_FALSE(w.f.dialogs.informations.contains(success)) << "a lost module looked like success";
     EXPECT_TRUE(w.log().contains(disconnected)) << w.log().toStdString();
 
@@ -50,13 +52,17 @@ TEST(UsbUnplug, DuringADownloadThenTheNextCommandWorks) {
     // Report 300 is the 298th data report: the module takes it and is gone.
     unplugDuring(
         "DownloadWebPagesButton", QStringLiteral("Download complete\rFile size: 131000 bytes"),
-        QStringLiteral("Download Web Pages: the module was disconnected after report 300 (w)"));
+        QStringLiteral("Download Web Pages: the module was disconnected after report 300 (w); the "
+                       "module holds part of the new pages: download them again"),
+        QStringLiteral("The module holds part of the new pages: download them again"));
 }
 
 TEST(UsbUnplug, DuringAWriteThenTheNextCommandWorks) {
     unplugDuring(
         "WriteButton", QStringLiteral("Download Complete"),
-        QStringLiteral("Write To TALVORN: the module was disconnected after report 4 (D)"));
+        QStringLiteral("Write To TALVORN: the module was disconnected after report 4 (D); the "
+                       "module may hold part of the new configuration: write it again"),
+        QStringLiteral("The module may hold part of the new configuration: write it again"));
 }
 
 // Revision 0001: the window refuses the module and the module receives nothing.

@@ -1,12 +1,12 @@
 #include "tools/module/GadgetModule.h"
 
+#include "base/AtomicFileWrite.h"
 #include "webimage/DownloadStates.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
-#include <QSaveFile>
 #include <QString>
 
 #include <cerrno>
@@ -178,12 +178,11 @@ void GadgetModule::record(const char *direction, const std::uint8_t *bytes, std:
 
 void GadgetModule::saveImage() {
     const std::vector<std::uint8_t> image = module_.receivedImage();
-    QSaveFile file(QString::fromStdString(options_.imageOut));
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(reinterpret_cast<const char *>(image.data()), qint64(image.size())) !=
-            qint64(image.size()) ||
-        !file.commit())
-        warn("cannot write " + options_.imageOut + ": " + file.errorString().toStdString());
+    const FileWriteResult written = WriteFileAtomically(
+        QString::fromStdString(options_.imageOut),
+        QByteArrayView(reinterpret_cast<const char *>(image.data()), qsizetype(image.size())));
+    if (!written.ok)
+        warn("cannot write " + options_.imageOut + ": " + written.reason.toStdString());
 }
 
 } // namespace talvorn
