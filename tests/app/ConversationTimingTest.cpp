@@ -129,11 +129,21 @@ TEST(ConversationSilence, NoReplyEndsTheConversationWithinTheTimeOut) {
         const char *logLine;
     };
     const Case cases[] = {
-        {kCommands[0], 4, "Read From TALVORN: no reply to report 4 (r) within 0.2 s"},
-        {kCommands[1], 5, "Write To TALVORN: no reply to report 5 (d) within 0.2 s"},
-        {kCommands[2], 2, "Set Time: no reply to report 2 (T) within 0.2 s"},
-        {kCommands[3], 1, "Read Time: no reply to report 1 (S) within 0.2 s"},
-        {kCommands[4], 4, "Download Web Pages: no reply to report 4 (w) within 0.2 s"},
+        // Each says what the module now holds and what to do.
+        {kCommands[0], 4,
+         "Read From TALVORN: no reply to report 4 (r) within 0.2 s; nothing on the module was "
+         "changed"},
+        {kCommands[1], 5,
+         "Write To TALVORN: no reply to report 5 (d) within 0.2 s; the module may hold part of "
+         "the new configuration: write it again"},
+        {kCommands[2], 2,
+         "Set Time: no reply to report 2 (T) within 0.2 s; the module's clock may or may not be "
+         "set: set it again"},
+        {kCommands[3], 1,
+         "Read Time: no reply to report 1 (S) within 0.2 s; nothing on the module was changed"},
+        {kCommands[4], 4,
+         "Download Web Pages: no reply to report 4 (w) within 0.2 s; the module holds part of "
+         "the new pages: download them again"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.command.name);
