@@ -1,5 +1,7 @@
 #include "pagesimage/PagesImage.h"
 
+#include "pagesimage/PagesFolder.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
@@ -162,13 +164,12 @@ bool walkPages(const fs::path &folder, const std::string &prefix, int depth, std
         return false;
     }
     std::error_code status;
-    fs::directory_iterator it(folder, status);
+    const std::vector<fs::path> entries = listFolder(folder, status);
     if (status) {
         error = "cannot read folder: " + describe(folder, status);
         return false;
     }
-    for (const fs::directory_iterator end; it != end; it.increment(status)) {
-        const fs::path path = it->path();
+    for (const fs::path &path : entries) {
         const std::string name = prefix + utf8Name(path.filename());
         const fs::file_status own = fs::symlink_status(path, status);
         if (status) {
@@ -198,10 +199,6 @@ bool walkPages(const fs::path &folder, const std::string &prefix, int depth, std
             continue;
         if (!page(path, name))
             return false;
-    }
-    if (status) {
-        error = "cannot read folder: " + describe(folder, status);
-        return false;
     }
     return true;
 }
@@ -390,8 +387,10 @@ Outcome<std::vector<PageFile>> parseImage(std::span<const std::uint8_t> image) {
 
 Outcome<std::vector<PageFile>> collectPages(const fs::path &sourceFolder) {
     using Files = std::vector<PageFile>;
+    // Named to the user as given; reached in the form that works at any length.
+    const fs::path folder = systemFolderPath(sourceFolder);
     std::error_code error;
-    const fs::file_status status = fs::status(sourceFolder, error);
+    const fs::file_status status = fs::status(folder, error);
     if (status.type() == fs::file_type::not_found)
         return failure<Files>("source folder not found: " + utf8Name(sourceFolder));
     if (error)
@@ -399,7 +398,7 @@ Outcome<std::vector<PageFile>> collectPages(const fs::path &sourceFolder) {
     if (!fs::is_directory(status))
         return failure<Files>("source folder is not a folder: " + utf8Name(sourceFolder));
     Collector collector;
-    if (!collector.addFolder(sourceFolder))
+    if (!collector.addFolder(folder))
         return failure<Files>(std::move(collector.error));
     Outcome<Files> outcome;
     outcome.value = std::move(collector.files);
@@ -409,7 +408,8 @@ Outcome<std::vector<PageFile>> collectPages(const fs::path &sourceFolder) {
 bool holdsPages(const fs::path &sourceFolder) {
     bool found = false;
     std::string error;
-    walkPages(sourceFolder, {}, 0, error, [&found](const fs::path &, const std::string &) {
+    walkPages(systemFolderPath(sourceFolder), {}, 0, error,
+              [&found](const fs::path &, const std::string &) {
         found = true;
         return false;
     });

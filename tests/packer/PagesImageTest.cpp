@@ -1,4 +1,5 @@
 #include "PackerTestSupport.h"
+#include "pagesimage/PagesFolder.h"
 #include "pagesimage/PagesImage.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +91,44 @@ TEST(PagesImage, PackedFolderParsesBackToTheSameFiles) {
     const auto files = parseImage(image.value);
     ASSERT_TRUE(files.ok()) << files.error;
     EXPECT_EQ(files.value, sortedByName(sampleSite()));
+}
+
+// A source folder past the 260 characters of a classic Windows path, named as it is, with a
+// trailing separator, or (on Windows) with the \\?\ prefix, packed from a current folder
+// that holds other pages: the folder's own pages are packed, names and contents alike. On
+// Windows the run time's folder listing once gave the current folder's names here.
+TEST(PagesImage, ALongFolderPacksItsOwnPages) {
+    TempFolder temp;
+    fs::path folder = temp.path();
+    for (int i = 0; i < 12; ++i)
+        folder /= "abcdefghijklmnopqrstuvwxyz";
+    folder /= "site";
+    const std::vector<PageFile> site = {
+        {"a.htm", bytesOf("<p>a</p>")},
+        {"b.htm", bytesOf("<p>b</p>")},
+        {"index.htm", bytesOf("<p>site</p>")},
+        {"sub/s.htm", bytesOf("<p>s</p>")},
+    };
+    writeTree(systemFolderPath(folder), site);
+    const fs::path decoy = temp.path() / "cwd";
+    writeTree(decoy, {{"index.htm", bytesOf("<p>cwd</p>")}, {"ZZZ-from-cwd.txt", {}}});
+    ASSERT_GT(folder.native().size(), 260u);
+
+    std::vector<fs::path> spellings = {folder,
+                                       fs::path(folder.native() + fs::path::preferred_separator)};
+#ifdef _WIN32
+    spellings.push_back(systemFolderPath(folder));
+#endif
+    const fs::path before = fs::current_path();
+    fs::current_path(decoy);
+    for (const fs::path &spelling : spellings) {
+        SCOPED_TRACE(spelling.string());
+        EXPECT_TRUE(holdsPages(spelling));
+        const auto files = collectPages(spelling);
+        ASSERT_TRUE(files.ok()) << files.error;
+        EXPECT_EQ(sortedByName(files.value), sortedByName(site));
+    }
+    fs::current_path(before);
 }
 
 TEST(PagesImage, OutputDependsOnlyOnTheFiles) {

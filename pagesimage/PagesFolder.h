@@ -1,0 +1,21 @@
+#pragma once
+
+// What the folder walk needs from the system it runs on.
+
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+namespace talvorn::pages {
+
+// The folder in the form the system's calls take at any length: on Windows an absolute path
+// with the \\?\ prefix (a path of more than 260 characters fails, or is listed wrongly,
+// without it); elsewhere the path as it is.
+std::filesystem::path systemFolderPath(const std::filesystem::path &folder);
+
+// The entries of `folder`, each as folder / name, in the folder's own order, "." and ".."
+// left out; on failure `error` is set.
+std::vector<std::filesystem::path> listFolder(const std::filesystem::path &folder,
+                                              std::error_code &error);
+
+} // namespace talvorn::pages
