@@ -14,6 +14,18 @@ bool startsAsPath(const QString &word) {
     return path.match(word).hasMatch();
 }
 
+// Quotes from `from` to the line's end that are not escaped by an odd run of backslashes.
+qsizetype plainQuotes(const QString &line, qsizetype from) {
+    qsizetype quotes = 0;
+    qsizetype backslashes = 0;
+    for (qsizetype i = from; i < line.size(); ++i) {
+        if (line[i] == QLatin1Char('"') && backslashes % 2 == 0)
+            ++quotes;
+        backslashes = line[i] == QLatin1Char('\\') ? backslashes + 1 : 0;
+    }
+    return quotes;
+}
+
 } // namespace
 
 QStringList SplitWindowsCommandLine(const QString &line) {
@@ -57,7 +69,11 @@ QStringList SplitWindowsCommandLine(const QString &line) {
                 }
                 const qsizetype afterQuote = i + run + 1;
                 const bool quoteEnds = afterQuote == end || isBlank(line[afterQuote]);
-                if (run % 2 == 1 && quoted && quoteEnds && startsAsPath(word)) {
+                // Read as an escaped quote, this would leave the quote open and the rest of
+                // the line unbalanced ("site\" -o "C:\out dir\b.bin", as .bat files write a
+                // folder); read as a closing quote, the rest pairs up.
+                const bool restPairs = plainQuotes(line, afterQuote) % 2 == 0;
+                if (run % 2 == 1 && quoted && quoteEnds && (startsAsPath(word) || restPairs)) {
                     // A folder's trailing backslash before its closing quote.
                     word += QString(run, QLatin1Char('\\'));
                     quoted = false;

@@ -23,6 +23,10 @@ TEST(WindowsCommandLine, SplitsByTheSystemsRulesAndKeepsAFoldersTrailingBackslas
          {"talvorn-cli.exe", "pack", R"(C:\Web Pages\site\)", "-o", "out.bin"}},
         {R"(x "\\server\share\site\" -q)", {"x", R"(\\server\share\site\)", "-q"}},
         {R"(x ".\site\")", {"x", R"(.\site\)"}},
+        // A relative folder too: read as an escape, the quote would stay open to the end.
+        {R"(talvorn-cli.exe pack "site\" -o "C:\t\out dir\b.bin")",
+         {"talvorn-cli.exe", "pack", R"(site\)", "-o", R"(C:\t\out dir\b.bin)"}},
+        {R"(x "Web Pages\")", {"x", R"(Web Pages\)"}},
         // Two backslashes before the quote were always one.
         {R"(x "C:\site\\")", {"x", R"(C:\site\)"}},
         // Not a path, or the quote is inside the word: the system's escaped quote.
