@@ -35,6 +35,7 @@ struct CliEnvironment {
     std::function<QByteArray(qint64 limit)> readIn;
     std::function<void(const QString &)> err;    // standard error
     bool errIsTerminal = false;                  // a progress bar only on a terminal
+    bool outIsTerminal = false;                  // no binary data onto a terminal
     std::chrono::milliseconds pollInterval{200}; // how often --wait looks for a module
     // The number of the signal that asked the program to stop (SIGINT, SIGTERM); 0 none.
     const std::atomic<int> *stopSignal = nullptr;

@@ -14,6 +14,15 @@ namespace talvorn::cli {
 int RunRead(CommandRun &run) {
     const Options &options = run.options();
     CliEnvironment &env = run.environment();
+    // A data file's bytes on a terminal are noise that can upset it; said before the module
+    // is asked anything.
+    if (options.outputFile == QLatin1String(kStandardStream) &&
+        OutputFormat(options) == DataFormat::Dat && env.outIsTerminal) {
+        run.error({}, QStringLiteral("read -o - would write a .dat file's bytes to the terminal; "
+                                     "send standard output to a file or a pipe, or add "
+                                     "--format json"));
+        return kExitUsage;
+    }
     int exit = kExitDone;
     const auto session = OpenPickedModule(run, exit);
     if (!session)

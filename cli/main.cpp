@@ -81,6 +81,7 @@ int main(int argc, char *argv[]) {
         return bytes;
     };
     environment.errIsTerminal = cli::IsTerminal(stderr);
+    environment.outIsTerminal = cli::IsTerminal(stdout);
     static_assert(std::atomic<int>::is_always_lock_free);
     environment.stopSignal = &stopSignal;
     std::signal(SIGINT, askToStop);

@@ -267,3 +267,24 @@ TEST(CliCommands, TraceRecordsEveryReport) {
     EXPECT_EQ(bad.exit, 4) << bad;
     EXPECT_TRUE(bad.err.contains("cannot open the trace file")) << bad;
 }
+
+// A data file's bytes are not sent to a terminal, as compressors refuse to: a usage error
+// before the module is asked anything. JSON there, and the bytes to a file or a pipe, are fine.
+TEST(CliCommands, ReadRefusesDataFileBytesOnATerminal) {
+    CliHarness h;
+    h.env.outIsTerminal = true;
+    const CliResult refused = h.run({"read", "-o", "-"});
+    EXPECT_EQ(refused.exit, 1) << refused;
+    EXPECT_TRUE(refused.err.contains("would write a .dat file's bytes to the terminal")) << refused;
+    EXPECT_TRUE(refused.outBytes.isEmpty());
+    EXPECT_TRUE(h.module->reportsReceived().empty());
+
+    const CliResult json = h.run({"read", "-o", "-", "--format", "json"});
+    EXPECT_EQ(json.exit, 0) << json;
+    EXPECT_TRUE(json.outBytes.contains("\"device-name\"")) << json;
+
+    h.env.outIsTerminal = false;
+    const CliResult piped = h.run({"read", "-o", "-"});
+    EXPECT_EQ(piped.exit, 0) << piped;
+    EXPECT_EQ(piped.outBytes.size(), 168);
+}
