@@ -43,7 +43,7 @@ ReportTrace::ReportTrace(const QString &fileName, std::unique_ptr<TraceRedaction
     // A pipe or a terminal has no end to append at (seeking there fails with a warning);
     // it takes the lines as they come.
     const QFileInfo target(fileName);
-    QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Text;
+    QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Text | QIODevice::Unbuffered;
     if (!target.exists() || target.isFile())
         mode |= QIODevice::Append;
     if (!file_.open(mode))
@@ -65,9 +65,18 @@ void ReportTrace::setFailureHandler(std::function<void(const QString &reason)> h
 bool ReportTrace::writeLine(const QByteArray &line) {
     if (!file_.isOpen() || failed_)
         return false;
-    // The line is in the file only once the flush has gone through: a full disk fails there.
-    if (file_.write(line) == line.size() && file_.flush())
-        return true;
+    // Unbuffered, so each write reaches the system: a write that took only part of the line
+    // is followed by one for the rest, which then fails with the system's reason.
+    for (qsizetype done = 0; done < line.size();) {
+        const qint64 written = file_.write(line.constData() + done, line.size() - done);
+        if (written <= 0)
+            return fail();
+        done += written;
+    }
+    return true;
+}
+
+bool ReportTrace::fail() {
     failed_ = true;
     const QString reason = file_.errorString();
     if (failureHandler_)

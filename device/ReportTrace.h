@@ -44,6 +44,7 @@ private:
 
   std::mutex mutex_; // writes come from the window's thread, reads from the reader
   bool writeLine(const QByteArray &line);
+  bool fail(); // says the failure once; false
 
   QFile file_;
   std::unique_ptr<TraceRedaction> redaction_;

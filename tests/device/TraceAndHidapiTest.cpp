@@ -6,6 +6,7 @@
 #include "support/EventWait.h"
 #include "support/ProbeConversation.h"
 #include "support/RecordingFrontend.h"
+#include "support/SmallFileSystem.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -112,6 +113,30 @@ std::string hidden(const TraceRedaction::Hidden &mask) {
 // The password leaves the utility in block 1's second part (D, 1) and comes back in the
 // reply to its read (R, 1); the transmit report keeps the written bytes until later
 // reports overwrite them, so those stay hidden too, each until it changes.
+// A trace on a disk that fills up: the failure is told once, with the system's reason,
+// whether it came before anyone listened (the header) or later; then the trace is quiet
+// and the reports go on passing.
+TEST(ReportTrace, AFullDiskIsToldOnce) {
+    for (const bool fullAtStart : {true, false}) {
+        SCOPED_TRACE(fullAtStart ? "full at the start" : "full later");
+        SmallFileSystem fs;
+        TALVORN_NEEDS_MOUNT(fs);
+        if (fullAtStart)
+            ASSERT_TRUE(fs.fill());
+        ReportTrace trace(fs.filePath("trace.txt"));
+        ASSERT_TRUE(trace.isOpen());
+        QStringList told;
+        trace.setFailureHandler([&told](const QString &reason) { told << reason; });
+        if (!fullAtStart)
+            ASSERT_TRUE(fs.fill());
+        const HidReport report{};
+        for (int i = 0; i < 300; ++i)
+            trace.recordOutgoing("sim:talvorn-0", report);
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(told.front().contains("No space left on device")) << told.front().toStdString();
+    }
+}
+
 TEST(PasswordTraceRedaction, HidesThePasswordWhereverItStillStands) {
     PasswordTraceRedaction redaction;
     const std::string pw = "Secret-pw\0xy"s;
