@@ -102,11 +102,20 @@ class SmallFileSystem {
     std::string why_;
 };
 
+// Whether a test that cannot mount must fail rather than skip: on Linux, where CI asks.
+inline bool MountIsRequired() {
+#ifdef __linux__
+    return qEnvironmentVariableIsSet("TALVORN_REQUIRE_MOUNT");
+#else
+    return false;
+#endif
+}
+
 // Skips the test when no file system could be mounted here, or fails it where CI needs it.
-#define TALVORN_NEEDS_MOUNT(fileSystem)                                                           \
+#define TALVORN_NEEDS_MOUNT(fileSystem)                                                        \
     do {                                                                                       \
         if (!(fileSystem).mounted()) {                                                         \
-            if (qEnvironmentVariableIsSet("TALVORN_REQUIRE_MOUNT"))                            \
+            if (::talvorn::test::MountIsRequired())                                            \
                 FAIL() << (fileSystem).why();                                                  \
             GTEST_SKIP() << (fileSystem).why();                                                \
         }                                                                                      \
