@@ -2,6 +2,7 @@
 
 #include "app/HelpViewer.h"
 #include "app/TypingLimit.h"
+#include "app/WindowPlacement.h"
 #include "clock/ClockConversation.h"
 #include "clock/ModuleTime.h"
 #include "clock/SetTimeReport.h"
@@ -47,8 +48,11 @@ TMainForm::TMainForm(const Platform &platform, QWidget *parent)
         TypingLimit::install(edit);
     setFont(windowFont());
     resize(853, 599);
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        // The frame is not known before the window is shown: room for a usual title bar.
+        const QMargins frame(8, 31, 8, 8);
+        setGeometry(PlaceWindow(size(), screen->availableGeometry(), frame));
+    }
     ui_->HTTPPortCSpinEdit->setRange(kFirstHttpPort, kLastHttpPort);
     connectHandlers();
     progressFrame_.setSingleShot(true);

@@ -1,4 +1,5 @@
 #include "app/ApplicationIdentity.h"
+#include "app/WindowPlacement.h"
 #include "clock/ClockConversation.h"
 #include "support/WindowFixture.h"
 
@@ -196,4 +197,29 @@ TEST(MainWindow, UnplugDuringAConversationEndsItWithAnErrorAndTheNextClickConnec
     EXPECT_EQ(f.module->reportsReceived().front()[1], 'S');
     EXPECT_TRUE(f.waitForIdle());
     EXPECT_EQ(f.dialogs.informations.size(), 1);
+}
+
+// The window on a screen too small for it (1280 × 900 at 144 DPI is 853 × 600 device-
+// independent pixels, less the task bar): as large as fits, title bar and all inside the
+// work area; on a screen with room, its own size, centred.
+TEST(MainWindow, PlacedWithinTheScreensWorkArea) {
+    struct Case {
+        const char *name;
+        QRect available;
+        QSize size;
+    };
+    const QMargins frame(8, 31, 8, 8);
+    const Case cases[] = {
+        {"room to spare", QRect(0, 0, 1920, 1040), QSize(853, 599)},
+        {"144 DPI on 1280 × 900", QRect(0, 0, 853, 573), QSize(837, 534)},
+        {"a task bar on the left", QRect(60, 0, 800, 600), QSize(784, 561)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRect placed = PlaceWindow(QSize(853, 599), c.available, frame);
+        EXPECT_EQ(placed.size(), c.size);
+        const QRect whole = placed.marginsAdded(frame);
+        EXPECT_TRUE(c.available.contains(whole));
+        EXPECT_LE((whole.center() - c.available.center()).manhattanLength(), 2);
+    }
 }
