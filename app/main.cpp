@@ -182,6 +182,17 @@ EarlyAnswer lookAtCommandLine(const QStringList &arguments, QString &error) {
     return EarlyAnswer::OpenWindow;
 }
 
+// Help names the program as it was started, a full path that on Windows is also in the
+// ANSI code page; its usage line names it by its own name.
+QString shortUsage(QString help) {
+    const QString usage = QStringLiteral("Usage: ");
+    const qsizetype options = help.indexOf(QLatin1String(" [options]"));
+    const qsizetype lineEnd = help.indexOf(QLatin1Char('\n'));
+    if (help.startsWith(usage) && options > 0 && (lineEnd < 0 || options < lineEnd))
+        help.replace(usage.size(), options - usage.size(), QStringLiteral("talvorn-config"));
+    return help;
+}
+
 // The text an early answer prints: help, the version, or a usage error. Into the console it
 // was started from, or the file or pipe its output goes to; printed here, not by
 // QCommandLineParser::process, which on Windows shows a box whenever the program has no
@@ -210,7 +221,7 @@ int answerWithText(int argc, char *argv[], const QStringList &arguments,
             return 0;
         }
         if (parser.isSet(commandLine.help)) {
-            print(stdout, parser.helpText());
+            print(stdout, shortUsage(parser.helpText()));
             return 0;
         }
     }

@@ -51,6 +51,8 @@ TEST(WindowCommandLine, HelpAndVersionNeedNoDisplay) {
         QString out;
     };
     const Case cases[] = {
+        // Named by its own name, not the path it was started by.
+        {{"--help"}, QStringLiteral("Usage: talvorn-config [options]\n")},
         {{"--help"}, QStringLiteral("--simulate")},
         {{"-h"}, QStringLiteral("--trace <file>")},
         {{"--help"}, QStringLiteral("--simulate-fault <fault>")},
