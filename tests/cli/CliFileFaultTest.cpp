@@ -185,11 +185,14 @@ TEST(CliFileFaults, AStopWhileAReplyIsAwaitedEndsAtOnce) {
         int signal;
         const char *fault; // the module falls silent after this report
         QStringList command;
-        const char *leaves;
+        const char *leaves; // empty: only that something was said about the module
+        int times = 1;
     };
     const Case cases[] = {
         {SIGINT, "silent-after=3", {"read"},
          "waited for its reply; nothing on the module was changed"},
+        // Ctrl-C twice: whichever ends it, it says what it leaves.
+        {SIGINT, "silent-after=3", {"read"}, "", 2},
         // The write reads the module first (six reports), then writes.
         {SIGTERM, "silent-after=8",
          {"write", "--set", "ip=10.0.0.9"},
@@ -206,12 +209,15 @@ TEST(CliFileFaults, AStopWhileAReplyIsAwaitedEndsAtOnce) {
         timer.start();
         // The module has fallen silent; the command waits for a reply.
         QThread::msleep(1000);
-        ASSERT_EQ(::kill(pid_t(process.processId()), c.signal), 0);
+        const pid_t pid = pid_t(process.processId());
+        for (int i = 0; i < c.times; ++i)
+            ::kill(pid, c.signal);
         ASSERT_TRUE(process.waitForFinished(10000));
         EXPECT_LT(timer.elapsed(), 5000);
         EXPECT_EQ(process.exitCode(), 128 + c.signal);
         const QString err = QString::fromLocal8Bit(process.readAllStandardError());
         EXPECT_TRUE(err.contains(c.leaves)) << err.toStdString();
+        EXPECT_TRUE(err.contains("module")) << err.toStdString();
     }
 }
 #endif
