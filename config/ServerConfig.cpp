@@ -87,6 +87,10 @@ void ServerConfig::setText(ConfigText which, const QString &text) {
     std::copy_n(ansi.constData(), count, field.begin());
     if (count < field.size())
         field[count] = 0;
+    // The module reads only to the NUL, but the bytes behind it go out with every write
+    // and into every saved file: an old password's tail must not survive a shorter one.
+    if (which == ConfigText::HTTPPassword)
+        std::ranges::fill(field.subspan(count), std::uint8_t{0});
 }
 
 bool ServerConfig::flag(ConfigFlag which) const {

@@ -60,6 +60,8 @@ public:
     QString text(ConfigText which) const;
     // Stores the Windows-1252 form: a shorter text gets one NUL and leaves the bytes
     // behind it as they were, a full-width text has no terminator, a longer one is cut.
+    // The password is the exception: the bytes behind its NUL become zero, so an older,
+    // longer password leaves nothing of itself behind.
     void setText(ConfigText which, const QString &text);
 
     // A flag counts as set when its byte is non-zero (a data file may hold any value);
@@ -79,7 +81,8 @@ private:
 };
 
 // The values the module leaves the factory with. Writes each default text and its NUL
-// only; the reserved byte and the text tails keep their bytes.
+// only; the reserved byte and the text tails keep their bytes, but for the password's
+// (setText clears it).
 void SetConfigDefaults(ServerConfig &config);
 
 } // namespace talvorn

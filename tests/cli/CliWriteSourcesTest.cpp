@@ -5,6 +5,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <functional>
+
 using namespace talvorn;
 using namespace talvorn::test;
 
@@ -164,6 +166,48 @@ TEST(CliWriteSources, PlanRowForTheModulesSerialNumber) {
         for (const QString &line : c.expected)
             EXPECT_TRUE(read.contains(line + '\n')) << line.toStdString() << "\n"
                                                     << read.toStdString();
+    }
+}
+
+// A shorter password clears what is left of the older one behind its NUL, whichever source
+// gives it: nothing of it stays on the module or in a file saved from it.
+TEST(CliWriteSources, AShorterPasswordLeavesNothingOfTheOlderOne) {
+    struct Case {
+        const char *source;
+        std::function<QStringList(CliHarness &)> arguments; // after "write"
+    };
+    const Case cases[] = {
+        {"--set",
+         [](CliHarness &) {
+             return QStringList{"--set", "password=ab"};
+         }},
+        {"JSON",
+         [](CliHarness &h) {
+             return QStringList{h.writeText("pw.json", R"({"password": "ab"})")};
+         }},
+        {"plan",
+         [](CliHarness &h) {
+             return QStringList{"--plan", h.writeText("pw.csv", "serial,password\n74565,ab\n")};
+         }},
+    };
+    const int passwordInFile = 36 + int(ServerConfigLayout::kHTTPPassword);
+    for (const Case &c : cases) {
+        CliHarness h;
+        ASSERT_EQ(h.run({"write", "--set", "password=LongSecret9"}).exit, 0);
+        const CliResult write = h.run(QStringList{"write"} + c.arguments(h));
+        ASSERT_EQ(write.exit, 0) << c.source << "\n" << write;
+        // The module keeps 12 password bytes (the read brings four more, the Ethernet name's).
+        const QByteArray cleared = QByteArray("ab") + QByteArray(10, '\0');
+        const SimulatedModule::BlockPart stored = h.module->blockPart(1, 1);
+        EXPECT_EQ(
+            QByteArray(reinterpret_cast<const char *>(stored.data()), 12).toHex(' ').toStdString(),
+            cleared.toHex(' ').toStdString())
+            << c.source;
+        const CliResult saved = h.run({"read", "-o", "-"});
+        ASSERT_EQ(saved.exit, 0) << saved;
+        EXPECT_EQ(saved.outBytes.mid(passwordInFile, 12).toHex(' ').toStdString(),
+                  cleared.toHex(' ').toStdString())
+            << c.source;
     }
 }
 
