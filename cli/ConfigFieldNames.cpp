@@ -137,6 +137,11 @@ QStringList ConfigFieldNames() {
     return names;
 }
 
+bool IsTextField(const QString &name) {
+    const Field *field = findField(name);
+    return field && field->kind == Kind::Text;
+}
+
 std::vector<std::pair<QString, QString>> ConfigFieldTexts(const ConfigFields &fields) {
     std::vector<std::pair<QString, QString>> texts;
     for (const Field &field : fieldTable()) {

@@ -20,6 +20,10 @@ namespace talvorn::cli {
 //   dhcp protected-password all-password              on / off
 QStringList ConfigFieldNames();
 
+// Whether the field of this name holds text (device-name, ethernet-name, user-name,
+// password), as opposed to an address, a number or a switch.
+bool IsTextField(const QString &name);
+
 // Name and value of every field, in the order above, as text ("on"/"off" for switches).
 std::vector<std::pair<QString, QString>> ConfigFieldTexts(const ConfigFields &fields);
 

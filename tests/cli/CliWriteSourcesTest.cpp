@@ -261,7 +261,21 @@ TEST(CliDiff, PrintsWhatAWriteWouldChangeAndSendsOnlyTheRead) {
         {{files.writeText("part.json", R"({"http-port": 8080})")}, 7, "http-port: 80 -> 8080\n"},
         {{same, "--plan", files.writeText("p.csv", "serial,device-name\n74565,lab-{serial}\n")},
          7,
-         "device-name: TALVORN-SIM -> lab-74565\n"},
+         "device-name: \"TALVORN-SIM\" -> \"lab-74565\"\n"},
+        // What the write would store is compared, not how it was typed.
+        {{"--set", "ip=192.168.001.050"}, 0, ""},
+        {{"--set", "ip=192.168.1.50 "}, 0, ""},
+        {{"--set", "gateway= 192.168.1.01", "--set", "http-port=080"}, 0, ""},
+        {{files.writeText("zeros.json",
+                          R"({"ip": "192.168.1.050", "submask": "255.255.255.000"})")},
+         0,
+         ""},
+        {{"--plan", files.writeText("zeros.csv", "serial,ip\n74565,192.168.01.50\n")}, 0, ""},
+        {{"--set", "ip=192.168.001.051"}, 7, "ip: 192.168.1.50 -> 192.168.1.51\n"},
+        // Texts in quotes: an empty one or blanks around one show.
+        {{"--set", "password=", "--set", "device-name= lab "},
+         7,
+         "device-name: \"TALVORN-SIM\" -> \" lab \"\npassword: \"talvorn\" -> \"\"\n"},
     };
     for (const Case &c : cases) {
         CliHarness h;
@@ -296,9 +310,15 @@ TEST(CliDiff, JsonChangesOneALine) {
               "  ]\n"
               "}\n")
         << changed;
-    const CliResult same = h.run({"diff", "--json", "--set", "ip=192.168.1.50"});
+    const CliResult same = h.run({"diff", "--json", "--set", "ip=192.168.001.050"});
     EXPECT_EQ(same.exit, 0) << same;
     EXPECT_TRUE(same.out.contains("  \"changes\": []\n}\n")) << same;
+    // A text stays a JSON string, without the text output's quotes of its own.
+    const CliResult text = h.run({"diff", "--json", "--set", "device-name= lab"});
+    EXPECT_EQ(text.exit, 7) << text;
+    EXPECT_TRUE(
+        text.out.contains(R"({"field": "device-name", "module": "TALVORN-SIM", "new": " lab"})"))
+        << text;
 }
 
 // --json: one object on standard output with the command's result.
@@ -318,6 +338,8 @@ TEST(CliJson, EveryCommandPrintsOneObject) {
          {"device", "serial", "ip", "all-password"},
          "ip",
          "10.0.0.9"},
+        // What was stored, not how it was typed.
+        {{"write", "--set", "ip=010.0.0.09"}, 0, {"device", "serial", "ip"}, "ip", "10.0.0.9"},
         {{"write", "--set", "ip=10.0.0.9", "--verify"},
          0,
          {"device", "serial", "verified"},
