@@ -192,7 +192,8 @@ reads it back and compares field by field.)roff",
                     "Usage: talvorn-cli diff [FILE.dat | FILE.json | -] [--plan FILE.csv]\n"
                     "                        [--set FIELD=VALUE ...] [options]\n\n"
                     "Reads the module and prints, one line a field, what 'write' with the same\n"
-                    "arguments would change (field: module -> new); sends nothing but the read.\n"
+                    "arguments would change (field: module -> new, texts in quotes), comparing\n"
+                    "the values the write would store; sends nothing but the read.\n"
                     "Exit status 0 when nothing would change, 7 when something would, 1 when\n"
                     "the write's checks would refuse the record.\n\n") +
                 fieldsText(),
@@ -200,7 +201,9 @@ reads it back and compares field by field.)roff",
 .RI \(dq field ": " module " \-> " new \(dq
 for each field that
 .B write
-with the same arguments would change. Nothing is sent but the read. Exit status 0
+with the same arguments would change, texts in double quotes (so an empty one or
+blanks around one show). The values compared are those the write would store, so
+192.168.001.050 is no change from 192.168.1.50. Nothing is sent but the read. Exit status 0
 when nothing would change, 7 when something would, and 1, with the window's messages,
 when the write's checks would refuse the record.)roff",
             .operands = configFile,
