@@ -155,7 +155,8 @@ PlanReadResult ParseProvisioningPlan(const QByteArray &bytes) {
                     lineError(header.line,
                               QStringLiteral("unknown column '%1'; the columns are serial and the "
                                              "fields %2")
-                                  .arg(name, fields.join(QStringLiteral(", "))))};
+                                  .arg(name, fields.join(QStringLiteral(", ")))),
+                    true};
     }
     if (serialColumn < 0)
         return {{}, lineError(header.line, QStringLiteral("no 'serial' column"))};
@@ -193,7 +194,7 @@ PlanReadResult ParseProvisioningPlan(const QByteArray &bytes) {
             const QString setting =
                 SubstituteSerial(header.cells.at(c) + QLatin1Char('=') + record.cells.at(c), row.serial);
             if (const QString problem = ApplyFieldSetting(scratch, setting); !problem.isEmpty())
-                return {{}, lineError(record.line, problem)};
+                return {{}, lineError(record.line, problem), true};
             row.settings << setting;
         }
         result.plan.rows.push_back(std::move(row));

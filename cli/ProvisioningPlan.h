@@ -39,6 +39,9 @@ struct ProvisioningPlan {
 struct PlanReadResult {
     ProvisioningPlan plan;
     QString error; // empty on success; else "line N: ..." or the file's problem
+    // The error is about a field, not the file's form: an unknown column or a cell's value
+    // (a bad value is a usage error whichever source gives it).
+    bool fieldProblem = false;
 
     bool ok() const { return error.isEmpty(); }
 };

@@ -105,11 +105,12 @@ int loadRecordSource(CommandRun &run, RecordSource &source) {
                 return kExitFile;
             }
             source.json = document.object();
-            // Every key is understood now, before the module is touched.
+            // Every key is understood now, before the module is touched. A file that reads
+            // as JSON but names a bad field or value is a usage error, as the same on --set.
             ConfigFields scratch;
             if (const QString problem = ApplyConfigJson(scratch, source.json); !problem.isEmpty()) {
                 run.error(subject, problem);
-                return kExitFile;
+                return kExitUsage;
             }
         } else {
             source.kind = RecordSource::Kind::Dat;
@@ -160,7 +161,7 @@ int loadRecordSource(CommandRun &run, RecordSource &source) {
         }
         if (!read.ok()) {
             run.error(planSubject(run.options()), read.error);
-            return kExitFile;
+            return read.fieldProblem ? kExitUsage : kExitFile;
         }
         source.plan = std::move(read.plan);
     }
@@ -197,7 +198,7 @@ int composeFields(CommandRun &run, const RecordSource &source, const ServerConfi
         for (const QString &setting : *row)
             if (const QString problem = ApplyFieldSetting(fields, setting); !problem.isEmpty()) {
                 run.error(where.isEmpty() ? planSubject(run.options()) : where, problem);
-                return kExitFile;
+                return kExitUsage;
             }
     }
     for (const QString &setting : run.options().settings) {

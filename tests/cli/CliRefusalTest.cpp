@@ -101,12 +101,19 @@ TEST(CliRefusals, BeforeAnythingIsSent) {
              return QStringList{"write", "--set", "ip=1.2.3.4", "--plan", h.file("none.csv")};
          },
          4, "none.csv: No such file"},
+        {"a plan that is not CSV",
+         [](CliHarness &h) {
+             return QStringList{"write", "--plan",
+                                h.writeText("bad.csv", "serial,ip\n74565,\"1.2.3.4\n")};
+         },
+         4, "bad.csv: line 2: a quote is never closed"},
+        // A bad value is a usage error, in a plan as on --set.
         {"a plan with a bad value",
          [](CliHarness &h) {
              return QStringList{"write", "--plan",
                                 h.writeText("bad.csv", "serial,ip\n74565,1.2.3\n")};
          },
-         4, "bad.csv: line 2: ip: '1.2.3' is not four numbers with dots"},
+         1, "bad.csv: line 2: ip: '1.2.3' is not four numbers with dots"},
     };
     for (const Case &c : cases) {
         CliHarness h;
