@@ -104,7 +104,8 @@ QString applyText(ConfigFields &fields, const Field &field, const QString &value
         return {};
     }
     case Kind::Text:
-        fields.*field.text = value;
+        // Composed as the record will store it, so what diff and the checks see is that.
+        fields.*field.text = ModuleTextForm(value);
         return {};
     case Kind::Flag: {
         const std::optional<bool> set = flagValue(value);
@@ -262,7 +263,7 @@ QString ApplyConfigJson(ConfigFields &fields, const QJsonObject &object) {
                 return QStringLiteral("%1 must be a string, not %2").arg(name, jsonKind(value));
             // A NUL would cut the text short without a word, and any control character
             // would break the lines it is shown in.
-            if (const QString character = FirstRefusedCharacter(value.toString());
+            if (const QString character = FirstRefusedCharacter(ModuleTextForm(value.toString()));
                 field->kind == Kind::Text && !character.isEmpty())
                 return RefusedCharacterLine(name, character);
             if (const QString error = applyText(fields, *field, value.toString()); !error.isEmpty())

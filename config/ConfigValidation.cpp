@@ -39,7 +39,7 @@ bool allOctets(const std::array<QString, 4> &texts) {
 
 // One line when the text would reach the module cut or without its terminator.
 void checkLength(QStringList &errors, const QString &text, std::size_t longest, const char *label) {
-    if (static_cast<std::size_t>(toAnsi(text).size()) <= longest)
+    if (static_cast<std::size_t>(toAnsi(ModuleTextForm(text)).size()) <= longest)
         return;
     errors << QStringLiteral("%1 is too long (at most %2 characters)")
                   .arg(QLatin1String(label))
@@ -49,7 +49,7 @@ void checkLength(QStringList &errors, const QString &text, std::size_t longest, 
 // One line when the text holds a character the module would receive as '?', or a control
 // character.
 void checkCodePage(QStringList &errors, const QString &text, const char *label) {
-    const QString character = FirstRefusedCharacter(text);
+    const QString character = FirstRefusedCharacter(ModuleTextForm(text));
     if (!character.isEmpty())
         errors << RefusedCharacterLine(QLatin1String(label), character);
 }

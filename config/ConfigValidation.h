@@ -18,7 +18,8 @@ inline constexpr int kLastHttpPort = 65534;
 // module whole with its terminator (bytes after conversion to 8-bit text), and each text
 // must hold only characters the module's code page (Windows-1252) can store and no control
 // character: one line per field naming its first other character, which would otherwise
-// reach the module as '?' or break a line wherever the text is shown.
+// reach the module as '?' or break a line wherever the text is shown. Texts are checked in
+// the form the record takes them (ModuleTextForm), as they will be stored.
 QStringList ValidateForm(const ConfigFields &fields);
 
 // ValidateForm's last lines alone: each text holding a control character or one outside the

@@ -211,6 +211,37 @@ TEST(CliWriteSources, AShorterPasswordLeavesNothingOfTheOlderOne) {
     }
 }
 
+// A letter typed with a combining accent (e + U+0301) is the one character it makes, from
+// every source: stored as that, and no change for diff once the module holds it.
+TEST(CliWriteSources, DecomposedTextsAreStoredComposed) {
+    const QString decomposed = QStringLiteral("e\u0301");
+    const std::function<QStringList(CliHarness &)> sources[] = {
+        [&](CliHarness &) {
+            return QStringList{"--set", "password=" + decomposed};
+        },
+        [&](CliHarness &h) {
+            const QJsonObject object{{"password", decomposed}};
+            return QStringList{h.writeText("pw.json", QJsonDocument(object).toJson())};
+        },
+        [&](CliHarness &h) {
+            return QStringList{"--plan", h.writeText("pw.csv", "serial,password\n74565," +
+                                                                   decomposed.toUtf8() + "\n")};
+        },
+    };
+    for (const auto &source : sources) {
+        CliHarness h;
+        const QStringList arguments = source(h);
+        const std::string label = arguments.join(' ').toStdString();
+        const CliResult write = h.run(QStringList{"write"} + arguments);
+        ASSERT_EQ(write.exit, 0) << label << "\n" << write;
+        EXPECT_EQ(h.module->blockPart(1, 1)[0], 0xE9) << label;
+        EXPECT_EQ(jsonOf(h.run({"read", "--json"}).out).value("password"), QStringLiteral("\u00e9"))
+            << label;
+        const CliResult diff = h.run(QStringList{"diff"} + arguments);
+        EXPECT_EQ(diff.exit, 0) << label << "\n" << diff;
+    }
+}
+
 // A bad value in any row, another module's included, stops the batch before its first
 // module: the line, the serial number and the field are named, and nothing is sent.
 TEST(CliWriteSources, EveryPlanRowIsCheckedBeforeAnythingIsSent) {

@@ -100,7 +100,9 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"EthernetNameFifteenGetsNul", ConfigText::EthernetName, "0123456789ABCDEF",
                  "abcdefghijklmno", "'abcdefghijklmno' 00"},
         TextCase{"Windows1252", ConfigText::HTTPUserName, "", QStringLiteral("\u00e9\u20ac\u4e2d"),
-                 "E9 80 3F 00 00*28"}),
+                 "E9 80 3F 00 00*28"},
+        TextCase{"DecomposedIsStoredComposed", ConfigText::HTTPPassword, "",
+                 QStringLiteral("e\u0301A\u030A"), "E9 C5 00*30"}),
     [](const testing::TestParamInfo<TextCase> &info) { return std::string(info.param.name); });
 
 TEST(ServerConfigRecord, ReadingStopsAtTheFieldEnd) {
