@@ -32,9 +32,9 @@ std::optional<std::vector<Record>> splitRecords(const QString &text, QString &er
     int line = 1;
     qsizetype i = 0;
     const qsizetype n = text.size();
+    // LF, CR LF or a CR alone (as older Mac programs save): each ends a line.
     auto atLineEnd = [&](qsizetype at) {
-        return at >= n || text.at(at) == QLatin1Char('\n') ||
-               (text.at(at) == QLatin1Char('\r') && at + 1 < n && text.at(at + 1) == QLatin1Char('\n'));
+        return at >= n || text.at(at) == QLatin1Char('\n') || text.at(at) == QLatin1Char('\r');
     };
     auto skipLineEnd = [&] {
         if (i < n && text.at(i) == QLatin1Char('\r'))
@@ -79,7 +79,10 @@ std::optional<std::vector<Record>> splitRecords(const QString &text, QString &er
                         ++i;
                         break;
                     }
-                    if (c == QLatin1Char('\n'))
+                    // A line break inside quotes is text, but still a line of the file.
+                    if (c == QLatin1Char('\n') ||
+                        (c == QLatin1Char('\r') &&
+                         (i + 1 >= n || text.at(i + 1) != QLatin1Char('\n'))))
                         ++line;
                     cell += c;
                     ++i;
