@@ -146,9 +146,10 @@ the old file whole.)roff",
                     "Without\n"
                     "a file, and for every field a JSON file does not name, the module's own "
                     "values\n"
-                    "are read first and kept. A .dat file shorter than its 132-byte record is\n"
-                    "refused, and so is a JSON file over %1 bytes. The record is checked as the\n"
-                    "window checks it before anything is sent.\n\n")
+                    "are read first and kept. A .dat file that is not the 168 bytes the window\n"
+                    "saves (a 36-byte header and the 132-byte record) is refused, and so is a\n"
+                    "JSON file over %1 bytes. The record is checked as the window checks it\n"
+                    "before anything is sent.\n\n")
                     .arg(kMaxJsonConfigSize) +
                 fieldsText() +
                 QStringLiteral(
@@ -173,8 +174,8 @@ and each
 .B \-\-set
 are applied, in that order. A
 .I .dat
-file that is not exactly what the window saves (168 bytes, format version 1 or 2) is
-refused, and so is a JSON file that names a key twice or is over 65536 bytes (64 KiB).
+file that is not exactly what the window saves (168 bytes: a 36-byte header and the
+132-byte record; format version 1 or 2) is refused, and so is a JSON file that names a key twice or is over 65536 bytes (64 KiB).
 The record passes the window's checks, with the window's messages, before anything is
 sent; an address also names which of its four numbers is wrong and why.
 .B \-\-verify

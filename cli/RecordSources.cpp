@@ -131,14 +131,9 @@ int loadRecordSource(CommandRun &run, RecordSource &source) {
                 run.error(subject, SettingsFileText::kLaterFormat);
                 return kExitFile;
             }
-            // The bytes a short file lacks would go out as the defaults: refused.
-            if (shape.recordBytes < SettingsFileLayout::kRecordSize) {
-                run.error(subject,
-                          IncompleteRecordText(shape.recordBytes) + QStringLiteral("; refused"));
-                return kExitFile;
-            }
-            // Bytes past the record or a version no data file has: not what the window
-            // saves, so not written on the loader's lenient word.
+            // A file short of its 168 bytes (whose missing bytes would go out as the
+            // defaults), bytes past the record or a version no data file has: not what the
+            // window saves, so not written on the loader's lenient word.
             if (!shape.exact()) {
                 run.error(subject, SettingsFileShapeText(shape) + QStringLiteral("; refused"));
                 return kExitFile;

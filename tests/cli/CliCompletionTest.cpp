@@ -308,6 +308,25 @@ TEST(CommandLineDocs, ExitStatusOneAndFourSayOneRuleEverywhere) {
             EXPECT_TRUE(text.contains(QString::fromLatin1(rule))) << name << " lacks: " << rule;
 }
 
+// A .dat file's size is said one way: the file's 168 bytes, header and record, in write's
+// --help, the manual page and the README.
+TEST(CommandLineDocs, DataFileSizeIsSaidOneWayEverywhere) {
+    const QString readme = readText(QStringLiteral(TALVORN_SOURCE_DIR "/README.md"));
+    QString page = manualPage();
+    page.replace(QStringLiteral("\\-"), QStringLiteral("-"));
+    const std::pair<const char *, QString> docs[] = {
+        {"write --help", HelpText(FindCommand(QStringLiteral("write"))).simplified()},
+        {"talvorn-cli.1", page.simplified()},
+        {"README.md", readme.simplified()},
+    };
+    for (const auto &[name, text] : docs) {
+        EXPECT_TRUE(text.contains("168 bytes") &&
+                    text.contains("a 36-byte header and the 132-byte record"))
+            << name;
+        EXPECT_FALSE(text.contains("shorter than its 132-byte record")) << name;
+    }
+}
+
 // One version: the release's, in both manual pages and the guide (the window's title keeps
 // the module program's own "1.02").
 TEST(CommandLineDocs, ManPagesAndGuideNameTheRelease) {
