@@ -1,12 +1,14 @@
 #pragma once
 
 #include "config/ConfigFields.h"
+#include "config/ConfigValidation.h"
 
 #include <QByteArray>
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -51,5 +53,11 @@ QString ApplyConfigJson(ConfigFields &fields, const QJsonObject &object);
 // The write checks: the window's ValidateForm lines, then the port's range, which the
 // window's spin edit keeps (1 to 65534).
 QStringList CheckFieldsForWrite(const ConfigFields &fields);
+// The same lines, each with the fields it is about, so a message can blame the source
+// that gave them their values.
+std::vector<FormProblem> FieldProblemsForWrite(const ConfigFields &fields);
+
+// The form's field of a --set, JSON or plan name; none for a name that is no field.
+std::optional<FormField> FormFieldNamed(const QString &name);
 
 } // namespace talvorn::cli

@@ -271,6 +271,98 @@ TEST(CliWriteSources, EveryPlanRowIsCheckedBeforeAnythingIsSent) {
     }
 }
 
+// A failed check is said against the source that gave the field its value: --set (with the
+// module a {serial} was filled in for), a plan cell's own row, the JSON file, the .dat file
+// or the module itself; a rule about several fields blames the last of them set.
+TEST(CliWriteSources, AFailedCheckBlamesTheSourceOfTheValue) {
+    struct Case {
+        const char *name;
+        std::function<QStringList(CliHarness &)> arguments;
+        QStringList lines; // standard error's lines before "There are errors"
+    };
+    const auto secondModule = [](CliHarness &h) {
+        auto second = h.bus.addModule(3, "sim:talvorn-1");
+        second->loadFactoryConfiguration();
+        second->setSerialNumber(74566);
+    };
+    const Case cases[] = {
+        {"--set filled in for another module than the plan row's",
+         [&](CliHarness &h) {
+             secondModule(h);
+             return QStringList{"--serial",
+                                "74566",
+                                "diff",
+                                "--plan",
+                                h.writeText("bom.csv", "serial,device-name\n# bench B\n"
+                                                       "74565,a\n74566,b\n"),
+                                "--set",
+                                "ip=10.20.0.{serial}"};
+         },
+         {"--set (serial 74565): Invalid IP Address: ip 10.20.0.74565: number 4 of 4, '74565' "
+          "is not a value from 0 to 255"}},
+        {"a plan cell of another module's row",
+         [&](CliHarness &h) {
+             secondModule(h);
+             return QStringList{"--serial",
+                                "74565",
+                                "write",
+                                "--plan",
+                                h.writeText("bom.csv", "serial,ip\n74565,10.0.0.1\n"
+                                                       "74566,10.0.0.300\n"),
+                                "--set",
+                                "device-name=lab-{serial}"};
+         },
+         {"{files}/bom.csv line 3 (serial 74566): Invalid IP Address: ip 10.0.0.300: number 4 of "
+          "4, "
+          "'300' is not a value from 0 to 255"}},
+        {"the JSON file and --set, each for its own field",
+         [](CliHarness &h) {
+             return QStringList{
+                 "write",
+                 h.writeText("part.json", R"({"device-name": ")" + QByteArray(33, 'n') + R"("})"),
+                 "--set", "ip=1.2.3.x"};
+         },
+         {"--set: Invalid IP Address: ip 1.2.3.x: number 4 of 4, 'x' is not a whole number",
+          "{files}/part.json: Device Name is too long (at most 31 characters)"}},
+        {"the .dat file's own value",
+         [](CliHarness &h) {
+             ConfigFields fields = sharedWriteFields();
+             fields.httpPort = 0;
+             return QStringList{"write", h.writeDat("base.dat", fields), "--set", "ip=10.0.0.1"};
+         },
+         {"{files}/base.dat: Invalid HTTP Port 0: it must be 1 to 65534"}},
+        {"the module's own value",
+         [](CliHarness &h) {
+             SimulatedModule::BlockPart network = h.module->blockPart(0, 0);
+             network[14] = network[15] = 0; // port 0
+             h.module->setBlockPart(0, 0, network);
+             return QStringList{"write", "--set", "device-name=lab"};
+         },
+         {"sim:talvorn-0: Invalid HTTP Port 0: it must be 1 to 65534"}},
+        {"a missing name blames the last source of the name and its boxes",
+         [](CliHarness &h) {
+             ConfigFields fields = sharedWriteFields();
+             fields.httpUserName.clear();
+             fields.protectedServerPassword = false;
+             return QStringList{"write", h.writeDat("base.dat", fields), "--set",
+                                "all-password=on"};
+         },
+         {"--set: Server User Name not provided"}},
+    };
+    for (const Case &c : cases) {
+        CliHarness h;
+        const CliResult result = h.run(c.arguments(h));
+        EXPECT_EQ(result.exit, 1) << c.name << "\n" << result;
+        QStringList expected;
+        for (QString line : c.lines)
+            expected << "talvorn-cli: " + line.replace("{files}", h.files.path());
+        expected << "talvorn-cli: There are errors";
+        EXPECT_EQ(result.err.split('\n', Qt::SkipEmptyParts), expected) << c.name;
+        for (const HidReport &report : h.module->reportsReceived())
+            EXPECT_NE(report[1], 'E') << c.name << ": a write began";
+    }
+}
+
 TEST(CliDiff, PrintsWhatAWriteWouldChangeAndSendsOnlyTheRead) {
     struct Case {
         QStringList arguments; // after "diff"

@@ -126,8 +126,8 @@ TEST(CliWrite, BadValuesAreRefusedBeforeAnythingIsSent) {
     const Case cases[] = {
         {{"--set", "ip=1.2.x.4"},
          1,
-         "talvorn-cli: Invalid IP Address: ip 1.2.x.4: number 3 of 4, 'x' is not a whole "
-         "number\ntalvorn-cli: There are errors\n"},
+         "talvorn-cli: --set: Invalid IP Address: ip 1.2.x.4: number 3 of 4, 'x' is not a "
+         "whole number\ntalvorn-cli: There are errors\n"},
         {{"--set", "ip=1.2.3"}, 1, "ip: '1.2.3' is not four numbers with dots"},
         {{"--set", "gateway=a.b.c.d"}, 1, "Invalid Gateway Address"},
         {{"--set", "submask=255..0.0"}, 1, "Invalid Submask"},
