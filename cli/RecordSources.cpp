@@ -1,9 +1,9 @@
 #include "cli/RecordSources.h"
 
+#include "base/JsonDuplicateKeys.h"
 #include "cli/CommandRun.h"
 #include "cli/ConfigFieldNames.h"
 #include "cli/ImageCommands.h"
-#include "cli/JsonDuplicateKeys.h"
 #include "cli/ModulePicking.h"
 #include "cli/ProvisioningPlan.h"
 #include "config/ConfigMapping.h"
