@@ -18,10 +18,11 @@ namespace talvorn::cli {
 // What a script can test. Documented in --help and the man page.
 enum ExitCode : int {
     kExitDone = 0,
-    kExitUsage = 1,    // a bad command line, field or value; a record that fails the checks
+    kExitUsage = 1,    // a bad command line, field or value; a record that fails the checks,
+                       // from whichever source (--set, JSON, a plan, a .dat)
     kExitNoModule = 2, // no module, or several and none picked
     kExitRefused = 3,  // not a module of ours, program mode, no clock, verify mismatch
-    kExitFile = 4,     // a file could not be read, parsed or written
+    kExitFile = 4,     // a file could not be read, parsed or written (not its values)
     kExitNoAnswer = 5, // the module stopped answering or was unplugged
     kExitInUse = 6,    // another program is talking to the module
     kExitDiffers = 7,  // diff: a write would change the module's configuration

@@ -146,9 +146,10 @@ the old file whole.)roff",
                     "Without\n"
                     "a file, and for every field a JSON file does not name, the module's own "
                     "values\n"
-                    "are read first and kept. A .dat file shorter than its 132-byte record is\n"
-                    "refused, and so is a JSON file over %1 bytes. The record is checked as the\n"
-                    "window checks it before anything is sent.\n\n")
+                    "are read first and kept. A .dat file that is not the 168 bytes the window\n"
+                    "saves (a 36-byte header and the 132-byte record) is refused, and so is a\n"
+                    "JSON file over %1 bytes. The record is checked as the window checks it\n"
+                    "before anything is sent.\n\n")
                     .arg(kMaxJsonConfigSize) +
                 fieldsText() +
                 QStringLiteral(
@@ -173,8 +174,8 @@ and each
 .B \-\-set
 are applied, in that order. A
 .I .dat
-file that is not exactly what the window saves (168 bytes, format version 1 or 2) is
-refused, and so is a JSON file that names a key twice or is over 65536 bytes (64 KiB).
+file that is not exactly what the window saves (168 bytes: a 36-byte header and the
+132-byte record; format version 1 or 2) is refused, and so is a JSON file that names a key twice or is over 65536 bytes (64 KiB).
 The record passes the window's checks, with the window's messages, before anything is
 sent; an address also names which of its four numbers is wrong and why.
 .B \-\-verify
@@ -192,7 +193,8 @@ reads it back and compares field by field.)roff",
                     "Usage: talvorn-cli diff [FILE.dat | FILE.json | -] [--plan FILE.csv]\n"
                     "                        [--set FIELD=VALUE ...] [options]\n\n"
                     "Reads the module and prints, one line a field, what 'write' with the same\n"
-                    "arguments would change (field: module -> new); sends nothing but the read.\n"
+                    "arguments would change (field: module -> new, texts in quotes), comparing\n"
+                    "the values the write would store; sends nothing but the read.\n"
                     "Exit status 0 when nothing would change, 7 when something would, 1 when\n"
                     "the write's checks would refuse the record.\n\n") +
                 fieldsText(),
@@ -200,7 +202,9 @@ reads it back and compares field by field.)roff",
 .RI \(dq field ": " module " \-> " new \(dq
 for each field that
 .B write
-with the same arguments would change. Nothing is sent but the read. Exit status 0
+with the same arguments would change, texts in double quotes (so an empty one or
+blanks around one show). The values compared are those the write would store, so
+192.168.001.050 is no change from 192.168.1.50. Nothing is sent but the read. Exit status 0
 when nothing would change, 7 when something would, and 1, with the window's messages,
 when the write's checks would refuse the record.)roff",
             .operands = configFile,

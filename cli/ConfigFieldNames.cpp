@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -19,6 +20,7 @@ enum class Kind { Address, Text, Flag, Port };
 struct Field {
     const char *name;
     Kind kind;
+    FormField form;
     std::array<QString, 4> ConfigFields::*address = nullptr;
     QString ConfigFields::*text = nullptr;
     bool ConfigFields::*flag = nullptr;
@@ -26,18 +28,20 @@ struct Field {
 
 const std::array<Field, 11> &fieldTable() {
     static const std::array<Field, 11> table = {{
-        {"ip", Kind::Address, &ConfigFields::ipAddr},
-        {"gateway", Kind::Address, &ConfigFields::gateWayAddr},
-        {"submask", Kind::Address, &ConfigFields::subMaskAddr},
-        {"device-name", Kind::Text, nullptr, &ConfigFields::deviceName},
-        {"ethernet-name", Kind::Text, nullptr, &ConfigFields::ethernetName},
-        {"http-port", Kind::Port},
-        {"user-name", Kind::Text, nullptr, &ConfigFields::httpUserName},
-        {"password", Kind::Text, nullptr, &ConfigFields::httpPassword},
-        {"dhcp", Kind::Flag, nullptr, nullptr, &ConfigFields::dhcpEnable},
-        {"protected-password", Kind::Flag, nullptr, nullptr,
+        {"ip", Kind::Address, FormField::IPAddr, &ConfigFields::ipAddr},
+        {"gateway", Kind::Address, FormField::GateWayAddr, &ConfigFields::gateWayAddr},
+        {"submask", Kind::Address, FormField::SubMaskAddr, &ConfigFields::subMaskAddr},
+        {"device-name", Kind::Text, FormField::DeviceName, nullptr, &ConfigFields::deviceName},
+        {"ethernet-name", Kind::Text, FormField::EthernetName, nullptr,
+         &ConfigFields::ethernetName},
+        {"http-port", Kind::Port, FormField::HTTPPort},
+        {"user-name", Kind::Text, FormField::HTTPUserName, nullptr, &ConfigFields::httpUserName},
+        {"password", Kind::Text, FormField::HTTPPassword, nullptr, &ConfigFields::httpPassword},
+        {"dhcp", Kind::Flag, FormField::DHCPEnable, nullptr, nullptr, &ConfigFields::dhcpEnable},
+        {"protected-password", Kind::Flag, FormField::ProtectedServerPassword, nullptr, nullptr,
          &ConfigFields::protectedServerPassword},
-        {"all-password", Kind::Flag, nullptr, nullptr, &ConfigFields::allServerPassword},
+        {"all-password", Kind::Flag, FormField::AllServerPassword, nullptr, nullptr,
+         &ConfigFields::allServerPassword},
     }};
     return table;
 }
@@ -104,7 +108,8 @@ QString applyText(ConfigFields &fields, const Field &field, const QString &value
         return {};
     }
     case Kind::Text:
-        fields.*field.text = value;
+        // Composed as the record will store it, so what diff and the checks see is that.
+        fields.*field.text = ModuleTextForm(value);
         return {};
     case Kind::Flag: {
         const std::optional<bool> set = flagValue(value);
@@ -135,6 +140,17 @@ QStringList ConfigFieldNames() {
     for (const Field &field : fieldTable())
         names << QLatin1String(field.name);
     return names;
+}
+
+std::optional<FormField> FormFieldNamed(const QString &name) {
+    if (const Field *field = findField(name))
+        return field->form;
+    return std::nullopt;
+}
+
+bool IsTextField(const QString &name) {
+    const Field *field = findField(name);
+    return field && field->kind == Kind::Text;
 }
 
 std::vector<std::pair<QString, QString>> ConfigFieldTexts(const ConfigFields &fields) {
@@ -257,7 +273,7 @@ QString ApplyConfigJson(ConfigFields &fields, const QJsonObject &object) {
                 return QStringLiteral("%1 must be a string, not %2").arg(name, jsonKind(value));
             // A NUL would cut the text short without a word, and any control character
             // would break the lines it is shown in.
-            if (const QString character = FirstRefusedCharacter(value.toString());
+            if (const QString character = FirstRefusedCharacter(ModuleTextForm(value.toString()));
                 field->kind == Kind::Text && !character.isEmpty())
                 return RefusedCharacterLine(name, character);
             if (const QString error = applyText(fields, *field, value.toString()); !error.isEmpty())
@@ -290,37 +306,42 @@ QString ApplyConfigJson(ConfigFields &fields, const QJsonObject &object) {
     return {};
 }
 
-QStringList CheckFieldsForWrite(const ConfigFields &fields) {
-    QStringList errors = ValidateForm(fields);
+std::vector<FormProblem> FieldProblemsForWrite(const ConfigFields &fields) {
+    std::vector<FormProblem> problems = FormProblems(fields);
     // The window's address lines say only which group is wrong; a command line also says
     // which number of which field, and why.
-    const std::array<std::pair<QString, const Field *>, 3> groups = {{
-        {QStringLiteral("Invalid IP Address"), findField(QStringLiteral("ip"))},
-        {QStringLiteral("Invalid Gateway Address"), findField(QStringLiteral("gateway"))},
-        {QStringLiteral("Invalid Submask"), findField(QStringLiteral("submask"))},
-    }};
-    for (QString &line : errors)
-        for (const auto &[text, field] : groups) {
-            if (line != text)
+    for (FormProblem &problem : problems) {
+        const auto field = std::ranges::find_if(fieldTable(), [&](const Field &f) {
+            return f.kind == Kind::Address && problem.fields == std::vector<FormField>{f.form};
+        });
+        if (field == fieldTable().end())
+            continue;
+        const std::array<QString, 4> &octets = fields.*field->address;
+        for (std::size_t i = 0; i < octets.size(); ++i) {
+            const QString why = OctetProblem(octets[i]);
+            if (why.isEmpty())
                 continue;
-            const std::array<QString, 4> &octets = fields.*field->address;
-            for (std::size_t i = 0; i < octets.size(); ++i) {
-                const QString problem = OctetProblem(octets[i]);
-                if (problem.isEmpty())
-                    continue;
-                line += QStringLiteral(": %1 %2: number %3 of 4, %4")
-                            .arg(QLatin1String(field->name), addressText(octets))
-                            .arg(i + 1)
-                            .arg(problem);
-                break;
-            }
+            problem.line += QStringLiteral(": %1 %2: number %3 of 4, %4")
+                                .arg(QLatin1String(field->name), addressText(octets))
+                                .arg(i + 1)
+                                .arg(why);
+            break;
         }
+    }
     if (fields.httpPort < kFirstHttpPort || fields.httpPort > kLastHttpPort)
-        errors << QStringLiteral("Invalid HTTP Port %1: it must be %2 to %3")
-                      .arg(fields.httpPort)
-                      .arg(kFirstHttpPort)
-                      .arg(kLastHttpPort);
-    return errors;
+        problems.push_back({QStringLiteral("Invalid HTTP Port %1: it must be %2 to %3")
+                                .arg(fields.httpPort)
+                                .arg(kFirstHttpPort)
+                                .arg(kLastHttpPort),
+                            {FormField::HTTPPort}});
+    return problems;
+}
+
+QStringList CheckFieldsForWrite(const ConfigFields &fields) {
+    QStringList lines;
+    for (const FormProblem &problem : FieldProblemsForWrite(fields))
+        lines << problem.line;
+    return lines;
 }
 
 } // namespace talvorn::cli

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "config/ConfigFields.h"
+#include "config/ConfigValidation.h"
 
 #include <QByteArray>
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -19,6 +21,10 @@ namespace talvorn::cli {
 //   http-port                     a number
 //   dhcp protected-password all-password              on / off
 QStringList ConfigFieldNames();
+
+// Whether the field of this name holds text (device-name, ethernet-name, user-name,
+// password), as opposed to an address, a number or a switch.
+bool IsTextField(const QString &name);
 
 // Name and value of every field, in the order above, as text ("on"/"off" for switches).
 std::vector<std::pair<QString, QString>> ConfigFieldTexts(const ConfigFields &fields);
@@ -47,5 +53,11 @@ QString ApplyConfigJson(ConfigFields &fields, const QJsonObject &object);
 // The write checks: the window's ValidateForm lines, then the port's range, which the
 // window's spin edit keeps (1 to 65534).
 QStringList CheckFieldsForWrite(const ConfigFields &fields);
+// The same lines, each with the fields it is about, so a message can blame the source
+// that gave them their values.
+std::vector<FormProblem> FieldProblemsForWrite(const ConfigFields &fields);
+
+// The form's field of a --set, JSON or plan name; none for a name that is no field.
+std::optional<FormField> FormFieldNamed(const QString &name);
 
 } // namespace talvorn::cli

@@ -32,9 +32,9 @@ std::optional<std::vector<Record>> splitRecords(const QString &text, QString &er
     int line = 1;
     qsizetype i = 0;
     const qsizetype n = text.size();
+    // LF, CR LF or a CR alone (as older Mac programs save): each ends a line.
     auto atLineEnd = [&](qsizetype at) {
-        return at >= n || text.at(at) == QLatin1Char('\n') ||
-               (text.at(at) == QLatin1Char('\r') && at + 1 < n && text.at(at + 1) == QLatin1Char('\n'));
+        return at >= n || text.at(at) == QLatin1Char('\n') || text.at(at) == QLatin1Char('\r');
     };
     auto skipLineEnd = [&] {
         if (i < n && text.at(i) == QLatin1Char('\r'))
@@ -79,7 +79,10 @@ std::optional<std::vector<Record>> splitRecords(const QString &text, QString &er
                         ++i;
                         break;
                     }
-                    if (c == QLatin1Char('\n'))
+                    // A line break inside quotes is text, but still a line of the file.
+                    if (c == QLatin1Char('\n') ||
+                        (c == QLatin1Char('\r') &&
+                         (i + 1 >= n || text.at(i + 1) != QLatin1Char('\n'))))
                         ++line;
                     cell += c;
                     ++i;
@@ -155,7 +158,8 @@ PlanReadResult ParseProvisioningPlan(const QByteArray &bytes) {
                     lineError(header.line,
                               QStringLiteral("unknown column '%1'; the columns are serial and the "
                                              "fields %2")
-                                  .arg(name, fields.join(QStringLiteral(", "))))};
+                                  .arg(name, fields.join(QStringLiteral(", ")))),
+                    true};
     }
     if (serialColumn < 0)
         return {{}, lineError(header.line, QStringLiteral("no 'serial' column"))};
@@ -193,7 +197,7 @@ PlanReadResult ParseProvisioningPlan(const QByteArray &bytes) {
             const QString setting =
                 SubstituteSerial(header.cells.at(c) + QLatin1Char('=') + record.cells.at(c), row.serial);
             if (const QString problem = ApplyFieldSetting(scratch, setting); !problem.isEmpty())
-                return {{}, lineError(record.line, problem)};
+                return {{}, lineError(record.line, problem), true};
             row.settings << setting;
         }
         result.plan.rows.push_back(std::move(row));

@@ -14,7 +14,7 @@ namespace talvorn::cli {
 // write --plan FILE.csv: one row of settings per module, found by its serial number.
 //
 // The file is CSV as RFC 4180 describes it, in UTF-8 (a byte-order mark is skipped):
-// - a comma separates cells; a record ends at LF or CRLF;
+// - a comma separates cells; a record ends at LF, CR LF or a CR alone;
 // - a cell may be quoted with '"'; inside quotes a comma or a line break is text and '""'
 //   is one '"'; blanks around an unquoted cell are dropped, inside quotes they are kept;
 // - the first record names the columns: "serial" once, and any of the field names that
@@ -39,6 +39,9 @@ struct ProvisioningPlan {
 struct PlanReadResult {
     ProvisioningPlan plan;
     QString error; // empty on success; else "line N: ..." or the file's problem
+    // The error is about a field, not the file's form: an unknown column or a cell's value
+    // (a bad value is a usage error whichever source gives it).
+    bool fieldProblem = false;
 
     bool ok() const { return error.isEmpty(); }
 };

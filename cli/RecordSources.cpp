@@ -1,9 +1,9 @@
 #include "cli/RecordSources.h"
 
+#include "base/JsonDuplicateKeys.h"
 #include "cli/CommandRun.h"
 #include "cli/ConfigFieldNames.h"
 #include "cli/ImageCommands.h"
-#include "cli/JsonDuplicateKeys.h"
 #include "cli/ModulePicking.h"
 #include "cli/ProvisioningPlan.h"
 #include "config/ConfigMapping.h"
@@ -15,6 +15,8 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <map>
+#include <utility>
 
 namespace talvorn::cli {
 namespace {
@@ -25,6 +27,7 @@ constexpr qint64 kMaxJsonFileSize = kMaxJsonConfigSize;
 struct RecordSource {
     enum class Kind { None, Dat, Json };
     Kind kind = Kind::None;
+    QString subject;     // the file as messages name it
     ServerConfig record; // Dat: the file's
     QJsonObject json;    // Json: its fields, over the module's own
     std::optional<ProvisioningPlan> plan;
@@ -35,6 +38,35 @@ QString planSubject(const Options &options) {
     return options.planFile == QLatin1String(kStandardStream) ? QStringLiteral("standard input")
                                                               : options.planFile;
 }
+
+// Which source gave each field its value, so a failed check blames the one that did: the
+// record's own (a .dat file, the module), the JSON file, the plan's row or --set.
+class FieldOrigins {
+  public:
+    explicit FieldOrigins(QString base) : base_(std::move(base)) {}
+
+    // FIELD=VALUE, or a JSON key, applied by `subject`; later sources come later.
+    void note(const QString &setting, const QString &subject) {
+        if (const std::optional<FormField> field =
+                FormFieldNamed(setting.section('=', 0, 0).trimmed()))
+            set_[*field] = {++applied_, subject};
+    }
+
+    // The source that last set one of the problem's fields; the record's own when none did.
+    QString blame(const FormProblem &problem) const {
+        std::pair<int, QString> latest{0, base_};
+        for (const FormField field : problem.fields)
+            if (const auto it = set_.find(field);
+                it != set_.end() && it->second.first > latest.first)
+                latest = it->second;
+        return latest.second;
+    }
+
+  private:
+    QString base_;
+    int applied_ = 0;
+    std::map<FormField, std::pair<int, QString>> set_;
+};
 
 int readInput(CommandRun &run, const QString &name, qint64 limit, QByteArray &bytes) {
     if (name == QLatin1String(kStandardStream)) {
@@ -73,6 +105,7 @@ int loadRecordSource(CommandRun &run, RecordSource &source) {
     const QString &file = run.options().inputFile;
     const QString subject =
         file == QLatin1String(kStandardStream) ? QStringLiteral("standard input") : file;
+    source.subject = subject;
     if (!file.isEmpty()) {
         QByteArray bytes;
         if (const int exit = readInput(run, file, kMaxJsonFileSize + 1, bytes))
@@ -105,11 +138,12 @@ int loadRecordSource(CommandRun &run, RecordSource &source) {
                 return kExitFile;
             }
             source.json = document.object();
-            // Every key is understood now, before the module is touched.
+            // Every key is understood now, before the module is touched. A file that reads
+            // as JSON but names a bad field or value is a usage error, as the same on --set.
             ConfigFields scratch;
             if (const QString problem = ApplyConfigJson(scratch, source.json); !problem.isEmpty()) {
                 run.error(subject, problem);
-                return kExitFile;
+                return kExitUsage;
             }
         } else {
             source.kind = RecordSource::Kind::Dat;
@@ -130,14 +164,9 @@ int loadRecordSource(CommandRun &run, RecordSource &source) {
                 run.error(subject, SettingsFileText::kLaterFormat);
                 return kExitFile;
             }
-            // The bytes a short file lacks would go out as the defaults: refused.
-            if (shape.recordBytes < SettingsFileLayout::kRecordSize) {
-                run.error(subject,
-                          IncompleteRecordText(shape.recordBytes) + QStringLiteral("; refused"));
-                return kExitFile;
-            }
-            // Bytes past the record or a version no data file has: not what the window
-            // saves, so not written on the loader's lenient word.
+            // A file short of its 168 bytes (whose missing bytes would go out as the
+            // defaults), bytes past the record or a version no data file has: not what the
+            // window saves, so not written on the loader's lenient word.
             if (!shape.exact()) {
                 run.error(subject, SettingsFileShapeText(shape) + QStringLiteral("; refused"));
                 return kExitFile;
@@ -160,7 +189,7 @@ int loadRecordSource(CommandRun &run, RecordSource &source) {
         }
         if (!read.ok()) {
             run.error(planSubject(run.options()), read.error);
-            return kExitFile;
+            return read.fieldProblem ? kExitUsage : kExitFile;
         }
         source.plan = std::move(read.plan);
     }
@@ -176,67 +205,88 @@ bool needsIdentity(const Options &options, const RecordSource &source) {
     return false;
 }
 
+// A plan row as a message names it: "lab.csv line 4 (serial 74565)".
+QString rowSubject(const Options &options, const ProvisioningPlan::Row &row) {
+    return QStringLiteral("%1 line %2 (serial %3)")
+        .arg(planSubject(options))
+        .arg(row.line)
+        .arg(row.serial);
+}
+
+// The record's fields from `base`, the JSON file, the plan's row for `serial` and --set, in
+// that order, checked; a failed check is said against the source that gave the field its
+// value (`baseSubject` for the base's own).
 int composeFields(CommandRun &run, const RecordSource &source, const ServerConfig &base,
-                  std::optional<std::uint32_t> serial, ConfigFields &fields,
-                  const QString &where = {}) {
+                  const QString &baseSubject, std::optional<std::uint32_t> serial,
+                  ConfigFields &fields) {
+    const Options &options = run.options();
     fields = ConfigToForm(base);
-    if (source.kind == RecordSource::Kind::Json)
+    FieldOrigins origins(baseSubject);
+    if (source.kind == RecordSource::Kind::Json) {
         ApplyConfigJson(fields, source.json); // its keys were checked when it was read
+        for (const QString &key : source.json.keys())
+            origins.note(key, source.subject);
+    }
     if (source.plan && serial) {
-        const std::optional<QStringList> row = PlanSettingsFor(*source.plan, *serial);
-        if (!row) {
+        const auto row =
+            std::ranges::find(source.plan->rows, *serial, &ProvisioningPlan::Row::serial);
+        if (row == source.plan->rows.end()) {
             run.error(run.device(),
                       QStringLiteral("the plan %1 has no row for serial number %2; nothing was "
                                      "written")
-                          .arg(run.options().planFile == QLatin1String(kStandardStream)
+                          .arg(options.planFile == QLatin1String(kStandardStream)
                                    ? QStringLiteral("on standard input")
-                                   : run.options().planFile,
+                                   : options.planFile,
                                QString::number(*serial)));
             return kExitRefused;
         }
-        for (const QString &setting : *row)
+        const QString where = rowSubject(options, *row);
+        for (const QString &setting : row->settings) {
             if (const QString problem = ApplyFieldSetting(fields, setting); !problem.isEmpty()) {
-                run.error(where.isEmpty() ? planSubject(run.options()) : where, problem);
-                return kExitFile;
+                run.error(where, problem);
+                return kExitUsage;
             }
+            origins.note(setting, where);
+        }
     }
-    for (const QString &setting : run.options().settings) {
+    for (const QString &setting : options.settings) {
         // Before the module is known its serial number stands as 0, the shortest.
         const QString applied = SubstituteSerial(setting, serial.value_or(0));
         if (const QString problem = ApplyFieldSetting(fields, applied); !problem.isEmpty()) {
             run.error({}, problem);
             return kExitUsage;
         }
+        // A value made for one module says which.
+        origins.note(setting, serial && applied != setting
+                                  ? QStringLiteral("--set (serial %1)").arg(*serial)
+                                  : QStringLiteral("--set"));
     }
-    const QStringList problems = CheckFieldsForWrite(fields);
-    if (problems.isEmpty())
+    const std::vector<FormProblem> problems = FieldProblemsForWrite(fields);
+    if (problems.empty())
         return kExitDone;
     // The window's lines, then its box; nothing has been written.
-    for (const QString &problem : problems)
-        run.error(where, problem);
-    run.error(where, QStringLiteral("There are errors"));
+    for (const FormProblem &problem : problems)
+        run.error(origins.blame(problem), problem.line);
+    run.error({}, QStringLiteral("There are errors"));
     return kExitUsage;
 }
 
 int checkBeforeModule(CommandRun &run, const RecordSource &source) {
     ServerConfig defaults;
     SetConfigDefaults(defaults);
-    const ServerConfig &base = source.kind == RecordSource::Kind::Dat ? source.record : defaults;
+    const bool dat = source.kind == RecordSource::Kind::Dat;
+    const ServerConfig &base = dat ? source.record : defaults;
+    const QString baseSubject = dat ? source.subject : QString();
     ConfigFields fields;
-    if (const int exit = composeFields(run, source, base, std::nullopt, fields))
+    if (const int exit = composeFields(run, source, base, baseSubject, std::nullopt, fields))
         return exit;
     if (!source.plan)
         return kExitDone;
     // Each row on the same base: what a row cannot change (the module's own values) is
     // checked again once the module is read.
-    for (const ProvisioningPlan::Row &row : source.plan->rows) {
-        const QString where = QStringLiteral("%1 line %2 (serial %3)")
-                                  .arg(planSubject(run.options()))
-                                  .arg(row.line)
-                                  .arg(row.serial);
-        if (const int exit = composeFields(run, source, base, row.serial, fields, where))
+    for (const ProvisioningPlan::Row &row : source.plan->rows)
+        if (const int exit = composeFields(run, source, base, baseSubject, row.serial, fields))
             return exit;
-    }
     return kExitDone;
 }
 
@@ -262,9 +312,10 @@ int prepareRecord(CommandRun &run, ModuleSession &session, const RecordSource &s
     }
     if (identity)
         prepared.serial = identity->serialNumber;
-    const ServerConfig &base =
-        source.kind == RecordSource::Kind::Dat ? source.record : prepared.module;
-    if (const int exit = composeFields(run, source, base, prepared.serial, prepared.fields))
+    const bool dat = source.kind == RecordSource::Kind::Dat;
+    const ServerConfig &base = dat ? source.record : prepared.module;
+    if (const int exit = composeFields(run, source, base, dat ? source.subject : run.device(),
+                                       prepared.serial, prepared.fields))
         return exit;
     prepared.record = base;
     // Cannot throw: every address text has passed the same parse.

@@ -24,7 +24,8 @@ int RunWrite(CommandRun &run) {
     if (written.exit)
         return written.exit;
     std::vector<JsonMember> members = written.header;
-    for (JsonMember &member : ConfigJsonMembers(prepared.fields))
+    // What was stored, not how it was typed: 192.168.001.050 shows as 192.168.1.50.
+    for (JsonMember &member : ConfigJsonMembers(ConfigToForm(record)))
         members.push_back(std::move(member));
     if (!options.json)
         run.say(written.text + QStringLiteral(" to %1 (serial number %2)")

@@ -28,17 +28,18 @@ inline constexpr int kOctetMax = 255;
 std::optional<std::uint8_t> ParseOctetText(const QString &text);
 
 // Window to record, field by field in the window's order: addresses, texts, flags, port.
-// The reserved byte is never touched. Throws ConversionError at the first octet text
-// that is not an integer from 0 to 255 (an octet is never wrapped into a byte the user
-// did not type); the fields before it already hold their new values.
+// The reserved byte is never touched; the password clears its field behind its NUL (see
+// ServerConfig::setText). Throws ConversionError at the first octet text that is not an
+// integer from 0 to 255 (an octet is never wrapped into a byte the user did not type); the
+// fields before it already hold their new values.
 void FormToConfig(const ConfigFields &fields, ServerConfig &config);
 
 // Record to window. Texts are whole (up to the NUL or the end of the field).
 ConfigFields ConfigToForm(const ServerConfig &config);
 
 // The record as the window gives it back after showing it, untouched by the user: flag
-// bytes become 0 or 1 and the port is held to the spin edit's range; every other byte
-// comes back as it was.
+// bytes become 0 or 1, the port is held to the spin edit's range and the bytes behind the
+// password's NUL become zero; every other byte comes back as it was.
 ServerConfig ShownAndTakenBack(const ServerConfig &record, int lowestPort, int highestPort);
 
 } // namespace talvorn

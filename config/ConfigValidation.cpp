@@ -5,6 +5,7 @@
 #include "base/AnsiText.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 
 namespace talvorn {
@@ -37,21 +38,54 @@ bool allOctets(const std::array<QString, 4> &texts) {
         texts, [](const QString &text) { return ParseOctetText(text).has_value(); });
 }
 
-// One line when the text would reach the module cut or without its terminator.
-void checkLength(QStringList &errors, const QString &text, std::size_t longest, const char *label) {
-    if (static_cast<std::size_t>(toAnsi(text).size()) <= longest)
-        return;
-    errors << QStringLiteral("%1 is too long (at most %2 characters)")
-                  .arg(QLatin1String(label))
-                  .arg(longest);
+// The four texts, each with its label and the longest text the module takes whole.
+struct TextField {
+    QString ConfigFields::*text;
+    FormField field;
+    const char *label;
+    std::size_t longest;
+};
+
+constexpr std::array<TextField, 4> kTextFields = {{
+    {&ConfigFields::deviceName, FormField::DeviceName, "Device Name",
+     ConfigBlockLayout::kDeviceNameLongest},
+    {&ConfigFields::httpPassword, FormField::HTTPPassword, "Password",
+     ConfigBlockLayout::kHTTPPasswordLongest},
+    {&ConfigFields::httpUserName, FormField::HTTPUserName, "User Name",
+     ConfigBlockLayout::kHTTPUserNameLongest},
+    {&ConfigFields::ethernetName, FormField::EthernetName, "Ethernet Name",
+     ConfigBlockLayout::kEthernetNameLongest},
+}};
+
+// One line per text that would reach the module cut or without its terminator.
+void checkLengths(std::vector<FormProblem> &problems, const ConfigFields &fields) {
+    for (const TextField &text : kTextFields) {
+        if (static_cast<std::size_t>(toAnsi(ModuleTextForm(fields.*text.text)).size()) <=
+            text.longest)
+            continue;
+        problems.push_back({QStringLiteral("%1 is too long (at most %2 characters)")
+                                .arg(QLatin1String(text.label))
+                                .arg(text.longest),
+                            {text.field}});
+    }
 }
 
-// One line when the text holds a character the module would receive as '?', or a control
+// One line per text holding a character the module would receive as '?', or a control
 // character.
-void checkCodePage(QStringList &errors, const QString &text, const char *label) {
-    const QString character = FirstRefusedCharacter(text);
-    if (!character.isEmpty())
-        errors << RefusedCharacterLine(QLatin1String(label), character);
+void checkCodePages(std::vector<FormProblem> &problems, const ConfigFields &fields) {
+    for (const TextField &text : kTextFields) {
+        const QString character = FirstRefusedCharacter(ModuleTextForm(fields.*text.text));
+        if (!character.isEmpty())
+            problems.push_back(
+                {RefusedCharacterLine(QLatin1String(text.label), character), {text.field}});
+    }
+}
+
+QStringList linesOf(const std::vector<FormProblem> &problems) {
+    QStringList lines;
+    for (const FormProblem &problem : problems)
+        lines << problem.line;
+    return lines;
 }
 
 } // namespace
@@ -100,35 +134,40 @@ QString CodePointText(const QString &character) {
     return QStringLiteral("U+") + QStringLiteral("%1").arg(point, 4, 16, QLatin1Char('0')).toUpper();
 }
 
-QStringList ValidateForm(const ConfigFields &fields) {
-    QStringList errors;
+std::vector<FormProblem> FormProblems(const ConfigFields &fields) {
+    std::vector<FormProblem> problems;
     if (!allOctets(fields.ipAddr))
-        errors << QStringLiteral("Invalid IP Address");
+        problems.push_back({QStringLiteral("Invalid IP Address"), {FormField::IPAddr}});
     if (!allOctets(fields.gateWayAddr))
-        errors << QStringLiteral("Invalid Gateway Address");
+        problems.push_back({QStringLiteral("Invalid Gateway Address"), {FormField::GateWayAddr}});
     if (!allOctets(fields.subMaskAddr))
-        errors << QStringLiteral("Invalid Submask");
+        problems.push_back({QStringLiteral("Invalid Submask"), {FormField::SubMaskAddr}});
     if (fields.allServerPassword || fields.protectedServerPassword) {
+        // A name is missing because of the boxes as much as of the name.
+        const auto needed = [](FormField name) {
+            return std::vector<FormField>{name, FormField::AllServerPassword,
+                                          FormField::ProtectedServerPassword};
+        };
         if (fields.httpUserName.isEmpty())
-            errors << QStringLiteral("Server User Name not provided");
+            problems.push_back(
+                {QStringLiteral("Server User Name not provided"), needed(FormField::HTTPUserName)});
         if (fields.httpPassword.isEmpty())
-            errors << QStringLiteral("Server Password not provided");
+            problems.push_back(
+                {QStringLiteral("Server Password not provided"), needed(FormField::HTTPPassword)});
     }
-    using namespace ConfigBlockLayout;
-    checkLength(errors, fields.deviceName, kDeviceNameLongest, "Device Name");
-    checkLength(errors, fields.httpPassword, kHTTPPasswordLongest, "Password");
-    checkLength(errors, fields.httpUserName, kHTTPUserNameLongest, "User Name");
-    checkLength(errors, fields.ethernetName, kEthernetNameLongest, "Ethernet Name");
-    return errors + ValidateTextCharacters(fields);
+    checkLengths(problems, fields);
+    checkCodePages(problems, fields);
+    return problems;
+}
+
+QStringList ValidateForm(const ConfigFields &fields) {
+    return linesOf(FormProblems(fields));
 }
 
 QStringList ValidateTextCharacters(const ConfigFields &fields) {
-    QStringList errors;
-    checkCodePage(errors, fields.deviceName, "Device Name");
-    checkCodePage(errors, fields.httpPassword, "Password");
-    checkCodePage(errors, fields.httpUserName, "User Name");
-    checkCodePage(errors, fields.ethernetName, "Ethernet Name");
-    return errors;
+    std::vector<FormProblem> problems;
+    checkCodePages(problems, fields);
+    return linesOf(problems);
 }
 
 } // namespace talvorn

@@ -4,12 +4,36 @@
 
 #include <QStringList>
 
+#include <vector>
+
 namespace talvorn {
 
 // The HTTP ports a configuration may carry: the window's spin edit offers these, and a
 // value from elsewhere (a command line, a file) is held to the same range.
 inline constexpr int kFirstHttpPort = 1;
 inline constexpr int kLastHttpPort = 65534;
+
+// The fields of the form, for a caller that says which of them a failed rule is about.
+enum class FormField {
+    IPAddr,
+    GateWayAddr,
+    SubMaskAddr,
+    DeviceName,
+    HTTPPassword,
+    HTTPUserName,
+    EthernetName,
+    DHCPEnable,
+    AllServerPassword,
+    ProtectedServerPassword,
+    HTTPPort,
+};
+
+// One failed rule: its line, and the fields whose values decide it (a missing name also
+// names the password boxes that require it).
+struct FormProblem {
+    QString line;
+    std::vector<FormField> fields;
+};
 
 // The checks made before a write, in their fixed order: one line per failed rule, empty
 // when the window may be written. Each address octet must be an integer from 0 to 255; a
@@ -18,8 +42,12 @@ inline constexpr int kLastHttpPort = 65534;
 // module whole with its terminator (bytes after conversion to 8-bit text), and each text
 // must hold only characters the module's code page (Windows-1252) can store and no control
 // character: one line per field naming its first other character, which would otherwise
-// reach the module as '?' or break a line wherever the text is shown.
+// reach the module as '?' or break a line wherever the text is shown. Texts are checked in
+// the form the record takes them (ModuleTextForm), as they will be stored.
 QStringList ValidateForm(const ConfigFields &fields);
+
+// ValidateForm's lines, each with its fields.
+std::vector<FormProblem> FormProblems(const ConfigFields &fields);
 
 // ValidateForm's last lines alone: each text holding a control character or one outside the
 // code page. A data file keeps its texts in the same code page, so a save checks these.

@@ -57,6 +57,10 @@ static_assert(kHTTPPort + 4 == kSize);
 
 } // namespace
 
+QString ModuleTextForm(const QString &text) {
+    return text.normalized(QString::NormalizationForm_C);
+}
+
 std::span<const std::uint8_t, 4> ServerConfig::address(ConfigAddress which) const {
     return std::span<const std::uint8_t, 4>(bytes_.data() + addressOffset(which), 4);
 }
@@ -82,11 +86,15 @@ QString ServerConfig::text(ConfigText which) const {
 
 void ServerConfig::setText(ConfigText which, const QString &text) {
     const auto field = textBytes(which);
-    const QByteArray ansi = toAnsi(text);
+    const QByteArray ansi = toAnsi(ModuleTextForm(text));
     const std::size_t count = std::min(static_cast<std::size_t>(ansi.size()), field.size());
     std::copy_n(ansi.constData(), count, field.begin());
     if (count < field.size())
         field[count] = 0;
+    // The module reads only to the NUL, but the bytes behind it go out with every write
+    // and into every saved file: an old password's tail must not survive a shorter one.
+    if (which == ConfigText::HTTPPassword)
+        std::ranges::fill(field.subspan(count), std::uint8_t{0});
 }
 
 bool ServerConfig::flag(ConfigFlag which) const {

@@ -37,6 +37,10 @@ enum class ConfigAddress { IPAddr, GateWayAddr, SubMaskAddr };
 enum class ConfigText { DeviceName, HTTPPassword, HTTPUserName, EthernetName };
 enum class ConfigFlag { DHCPEnable, AllServerPassword, ProtectedServerPassword };
 
+// A text as the record takes it: composed (NFC), so an accent typed as a letter and a
+// combining mark (e + U+0301) is the one Windows-1252 character it stands for.
+QString ModuleTextForm(const QString &text);
+
 class ServerConfig {
 public:
     using Bytes = std::array<std::uint8_t, ServerConfigLayout::kSize>;
@@ -58,8 +62,10 @@ public:
 
     // Reads up to the first NUL or the end of the field, from Windows-1252.
     QString text(ConfigText which) const;
-    // Stores the Windows-1252 form: a shorter text gets one NUL and leaves the bytes
-    // behind it as they were, a full-width text has no terminator, a longer one is cut.
+    // Stores the Windows-1252 form of ModuleTextForm(text): a shorter text gets one NUL and
+    // leaves the bytes behind it as they were, a full-width text has no terminator, a longer
+    // one is cut. The password is the exception: the bytes behind its NUL become zero, so an
+    // older, longer password leaves nothing of itself behind.
     void setText(ConfigText which, const QString &text);
 
     // A flag counts as set when its byte is non-zero (a data file may hold any value);
@@ -79,7 +85,8 @@ private:
 };
 
 // The values the module leaves the factory with. Writes each default text and its NUL
-// only; the reserved byte and the text tails keep their bytes.
+// only; the reserved byte and the text tails keep their bytes, but for the password's
+// (setText clears it).
 void SetConfigDefaults(ServerConfig &config);
 
 } // namespace talvorn

@@ -1,5 +1,6 @@
 #include "sim/SimulatedModuleState.h"
 
+#include "base/JsonDuplicateKeys.h"
 #include "sim/StateFileLock.h"
 
 #include "base/AtomicFileWrite.h"
@@ -88,6 +89,9 @@ SimulatedModuleStateRead DecodeSimulatedModuleState(const QByteArray &text) {
     if (!document.isObject())
         return fail(parseError.error != QJsonParseError::NoError ? parseError.errorString()
                                                                  : QStringLiteral("not an object"));
+    // Qt keeps the last of two members with one key: which one the file meant is not clear.
+    if (const std::optional<QString> key = FirstDuplicateKey(text))
+        return fail(QStringLiteral("the key \"%1\" appears twice").arg(*key));
     const QJsonObject object = document.object();
     if (object.value(QStringLiteral("format")).toString() != kFormat)
         return fail(QStringLiteral("no \"format\": \"%1\"").arg(kFormat));

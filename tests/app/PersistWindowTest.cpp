@@ -166,6 +166,29 @@ TEST(PersistWindow, AFileMadeByHandLoadsIntoTheExactRecord) {
     EXPECT_TRUE(w.dialogs.confirmations.isEmpty()) << "the loaded file counts as saved";
 }
 
+// A file's bytes load as they are, an old password's tail behind the NUL included; the next
+// time the window takes the password from its edit (here for a save) that tail is gone.
+TEST(PersistWindow, APasswordTailLoadsAsItIsAndGoesWhenThePasswordIsTaken) {
+    PersistWindow w;
+    TMainForm &form = w.start();
+    QByteArray file = hexBytes(kFixture);
+    const qsizetype afterSesame = 36 + qsizetype(ServerConfigLayout::kHTTPPassword) + 7;
+    file.replace(afterSesame, 8, "gSecret9");
+    writeAll(w.file("tail.dat"), file);
+    w.load(w.file("tail.dat"));
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(form.serverConfig().bytes().data()), 132),
+              file.mid(36));
+
+    w.save(w.file("saved.dat"));
+    QByteArray cleared = file.mid(36);
+    cleared.replace(afterSesame - 36, 8, QByteArray(8, '\0'));
+    EXPECT_EQ(readAll(w.file("saved.dat")).mid(36).toHex(' ').toStdString(),
+              cleared.toHex(' ').toStdString());
+    EXPECT_EQ(w.edit("HTTPPasswordEdit")->text(), "Sesame");
+    EXPECT_TRUE(w.exit());
+    EXPECT_TRUE(w.dialogs.confirmations.isEmpty()) << "the user changed nothing";
+}
+
 TEST(PersistWindow, LoadOutcomesShowInTheWindow) {
     const QByteArray good = hexBytes(kFixture);
     struct Case {

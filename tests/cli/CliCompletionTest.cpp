@@ -289,6 +289,44 @@ TEST(CommandLineDocs, ReadmeNamesEveryOptionAndStatus) {
         EXPECT_TRUE(section.contains(QString::fromLatin1(status))) << status;
 }
 
+// Exit status 1 and 4 follow one rule, said alike in --help, the manual page and the README:
+// a bad field or value is 1 from any source, 4 is a file that cannot be read or parsed.
+TEST(CommandLineDocs, ExitStatusOneAndFourSayOneRuleEverywhere) {
+    const QString readme = readText(QStringLiteral(TALVORN_SOURCE_DIR "/README.md"));
+    const qsizetype from = readme.indexOf("## talvorn-cli");
+    QString page = manualPage();
+    page.replace(QStringLiteral("\\-"), QStringLiteral("-"));
+    const std::pair<const char *, QString> docs[] = {
+        {"--help", HelpText(nullptr).simplified()},
+        {"talvorn-cli.1", page.simplified()},
+        {"README.md", readme.mid(from, readme.indexOf("\n## ", from + 1) - from).simplified()},
+    };
+    for (const auto &[name, text] : docs)
+        for (const char *rule :
+             {"a record that fails the checks, whichever source gives it", "a JSON file, a plan, a",
+              "parsed or written (not found, not JSON, too large, a key twice)"})
+            EXPECT_TRUE(text.contains(QString::fromLatin1(rule))) << name << " lacks: " << rule;
+}
+
+// A .dat file's size is said one way: the file's 168 bytes, header and record, in write's
+// --help, the manual page and the README.
+TEST(CommandLineDocs, DataFileSizeIsSaidOneWayEverywhere) {
+    const QString readme = readText(QStringLiteral(TALVORN_SOURCE_DIR "/README.md"));
+    QString page = manualPage();
+    page.replace(QStringLiteral("\\-"), QStringLiteral("-"));
+    const std::pair<const char *, QString> docs[] = {
+        {"write --help", HelpText(FindCommand(QStringLiteral("write"))).simplified()},
+        {"talvorn-cli.1", page.simplified()},
+        {"README.md", readme.simplified()},
+    };
+    for (const auto &[name, text] : docs) {
+        EXPECT_TRUE(text.contains("168 bytes") &&
+                    text.contains("a 36-byte header and the 132-byte record"))
+            << name;
+        EXPECT_FALSE(text.contains("shorter than its 132-byte record")) << name;
+    }
+}
+
 // One version: the release's, in both manual pages and the guide (the window's title keeps
 // the module program's own "1.02").
 TEST(CommandLineDocs, ManPagesAndGuideNameTheRelease) {

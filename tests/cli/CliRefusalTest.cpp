@@ -41,23 +41,23 @@ TEST(CliRefusals, BeforeAnythingIsSent) {
          [](CliHarness &h) {
              return QStringList{"write", h.writeText("short.dat", datOfLength(h, 100))};
          },
-         4, "short.dat: The data file holds only 64 of the record's 132 bytes"},
+         4, "short.dat: The data file holds 100 bytes, not 168; refused"},
         {"write a .dat of one record byte",
          [](CliHarness &h) {
              return QStringList{"write", h.writeText("tiny.dat", datOfLength(h, 37))};
          },
-         4, "tiny.dat: The data file holds only 1 of the record's 132 bytes"},
+         4, "tiny.dat: The data file holds 37 bytes, not 168; refused"},
         {"diff a .dat cut short",
          [](CliHarness &h) {
              return QStringList{"diff", h.writeText("short.dat", datOfLength(h, 167))};
          },
-         4, "short.dat: The data file holds only 131 of the record's 132 bytes"},
+         4, "short.dat: The data file holds 167 bytes, not 168; refused"},
         {"write a .dat cut short from standard input",
          [](CliHarness &h) {
              h.in = datOfLength(h, 100);
              return QStringList{"write", "-"};
          },
-         4, "standard input: The data file holds only 64 of"},
+         4, "standard input: The data file holds 100 bytes, not 168; refused"},
         {"write a missing file",
          [](CliHarness &h) {
              return QStringList{"write", h.file("missing.dat")};
@@ -101,12 +101,19 @@ TEST(CliRefusals, BeforeAnythingIsSent) {
              return QStringList{"write", "--set", "ip=1.2.3.4", "--plan", h.file("none.csv")};
          },
          4, "none.csv: No such file"},
+        {"a plan that is not CSV",
+         [](CliHarness &h) {
+             return QStringList{"write", "--plan",
+                                h.writeText("bad.csv", "serial,ip\n74565,\"1.2.3.4\n")};
+         },
+         4, "bad.csv: line 2: a quote is never closed"},
+        // A bad value is a usage error, in a plan as on --set.
         {"a plan with a bad value",
          [](CliHarness &h) {
              return QStringList{"write", "--plan",
                                 h.writeText("bad.csv", "serial,ip\n74565,1.2.3\n")};
          },
-         4, "bad.csv: line 2: ip: '1.2.3' is not four numbers with dots"},
+         1, "bad.csv: line 2: ip: '1.2.3' is not four numbers with dots"},
     };
     for (const Case &c : cases) {
         CliHarness h;

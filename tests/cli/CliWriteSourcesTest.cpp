@@ -5,6 +5,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <functional>
+
 using namespace talvorn;
 using namespace talvorn::test;
 
@@ -167,6 +169,79 @@ TEST(CliWriteSources, PlanRowForTheModulesSerialNumber) {
     }
 }
 
+// A shorter password clears what is left of the older one behind its NUL, whichever source
+// gives it: nothing of it stays on the module or in a file saved from it.
+TEST(CliWriteSources, AShorterPasswordLeavesNothingOfTheOlderOne) {
+    struct Case {
+        const char *source;
+        std::function<QStringList(CliHarness &)> arguments; // after "write"
+    };
+    const Case cases[] = {
+        {"--set",
+         [](CliHarness &) {
+             return QStringList{"--set", "password=ab"};
+         }},
+        {"JSON",
+         [](CliHarness &h) {
+             return QStringList{h.writeText("pw.json", R"({"password": "ab"})")};
+         }},
+        {"plan",
+         [](CliHarness &h) {
+             return QStringList{"--plan", h.writeText("pw.csv", "serial,password\n74565,ab\n")};
+         }},
+    };
+    const int passwordInFile = 36 + int(ServerConfigLayout::kHTTPPassword);
+    for (const Case &c : cases) {
+        CliHarness h;
+        ASSERT_EQ(h.run({"write", "--set", "password=LongSecret9"}).exit, 0);
+        const CliResult write = h.run(QStringList{"write"} + c.arguments(h));
+        ASSERT_EQ(write.exit, 0) << c.source << "\n" << write;
+        // The module keeps 12 password bytes (the read brings four more, the Ethernet name's).
+        const QByteArray cleared = QByteArray("ab") + QByteArray(10, '\0');
+        const SimulatedModule::BlockPart stored = h.module->blockPart(1, 1);
+        EXPECT_EQ(
+            QByteArray(reinterpret_cast<const char *>(stored.data()), 12).toHex(' ').toStdString(),
+            cleared.toHex(' ').toStdString())
+            << c.source;
+        const CliResult saved = h.run({"read", "-o", "-"});
+        ASSERT_EQ(saved.exit, 0) << saved;
+        EXPECT_EQ(saved.outBytes.mid(passwordInFile, 12).toHex(' ').toStdString(),
+                  cleared.toHex(' ').toStdString())
+            << c.source;
+    }
+}
+
+// A letter typed with a combining accent (e + U+0301) is the one character it makes, from
+// every source: stored as that, and no change for diff once the module holds it.
+TEST(CliWriteSources, DecomposedTextsAreStoredComposed) {
+    const QString decomposed = QStringLiteral("e\u0301");
+    const std::function<QStringList(CliHarness &)> sources[] = {
+        [&](CliHarness &) {
+            return QStringList{"--set", "password=" + decomposed};
+        },
+        [&](CliHarness &h) {
+            const QJsonObject object{{"password", decomposed}};
+            return QStringList{h.writeText("pw.json", QJsonDocument(object).toJson())};
+        },
+        [&](CliHarness &h) {
+            return QStringList{"--plan", h.writeText("pw.csv", "serial,password\n74565," +
+                                                                   decomposed.toUtf8() + "\n")};
+        },
+    };
+    for (const auto &source : sources) {
+        CliHarness h;
+        const QStringList arguments = source(h);
+        const std::string label = arguments.join(' ').toStdString();
+        const CliResult write = h.run(QStringList{"write"} + arguments);
+        ASSERT_EQ(write.exit, 0) << label << "\n" << write;
+        EXPECT_EQ(h.module->blockPart(1, 1)[0], 0xE9) << label;
+        EXPECT_EQ(jsonOf(h.run({"read", "--json"}).out).value("password"), QStringLiteral("\u00e9"))
+            << label;
+        const CliResult diff = h.run(QStringList{"diff"} + arguments);
+        EXPECT_EQ(diff.exit, 0) << label << "\n" << diff;
+    }
+}
+
 // A bad value in any row, another module's included, stops the batch before its first
 // module: the line, the serial number and the field are named, and nothing is sent.
 TEST(CliWriteSources, EveryPlanRowIsCheckedBeforeAnythingIsSent) {
@@ -196,6 +271,98 @@ TEST(CliWriteSources, EveryPlanRowIsCheckedBeforeAnythingIsSent) {
     }
 }
 
+// A failed check is said against the source that gave the field its value: --set (with the
+// module a {serial} was filled in for), a plan cell's own row, the JSON file, the .dat file
+// or the module itself; a rule about several fields blames the last of them set.
+TEST(CliWriteSources, AFailedCheckBlamesTheSourceOfTheValue) {
+    struct Case {
+        const char *name;
+        std::function<QStringList(CliHarness &)> arguments;
+        QStringList lines; // standard error's lines before "There are errors"
+    };
+    const auto secondModule = [](CliHarness &h) {
+        auto second = h.bus.addModule(3, "sim:talvorn-1");
+        second->loadFactoryConfiguration();
+        second->setSerialNumber(74566);
+    };
+    const Case cases[] = {
+        {"--set filled in for another module than the plan row's",
+         [&](CliHarness &h) {
+             secondModule(h);
+             return QStringList{"--serial",
+                                "74566",
+                                "diff",
+                                "--plan",
+                                h.writeText("bom.csv", "serial,device-name\n# bench B\n"
+                                                       "74565,a\n74566,b\n"),
+                                "--set",
+                                "ip=10.20.0.{serial}"};
+         },
+         {"--set (serial 74565): Invalid IP Address: ip 10.20.0.74565: number 4 of 4, '74565' "
+          "is not a value from 0 to 255"}},
+        {"a plan cell of another module's row",
+         [&](CliHarness &h) {
+             secondModule(h);
+             return QStringList{"--serial",
+                                "74565",
+                                "write",
+                                "--plan",
+                                h.writeText("bom.csv", "serial,ip\n74565,10.0.0.1\n"
+                                                       "74566,10.0.0.300\n"),
+                                "--set",
+                                "device-name=lab-{serial}"};
+         },
+         {"{files}/bom.csv line 3 (serial 74566): Invalid IP Address: ip 10.0.0.300: number 4 of "
+          "4, "
+          "'300' is not a value from 0 to 255"}},
+        {"the JSON file and --set, each for its own field",
+         [](CliHarness &h) {
+             return QStringList{
+                 "write",
+                 h.writeText("part.json", R"({"device-name": ")" + QByteArray(33, 'n') + R"("})"),
+                 "--set", "ip=1.2.3.x"};
+         },
+         {"--set: Invalid IP Address: ip 1.2.3.x: number 4 of 4, 'x' is not a whole number",
+          "{files}/part.json: Device Name is too long (at most 31 characters)"}},
+        {"the .dat file's own value",
+         [](CliHarness &h) {
+             ConfigFields fields = sharedWriteFields();
+             fields.httpPort = 0;
+             return QStringList{"write", h.writeDat("base.dat", fields), "--set", "ip=10.0.0.1"};
+         },
+         {"{files}/base.dat: Invalid HTTP Port 0: it must be 1 to 65534"}},
+        {"the module's own value",
+         [](CliHarness &h) {
+             SimulatedModule::BlockPart network = h.module->blockPart(0, 0);
+             network[14] = network[15] = 0; // port 0
+             h.module->setBlockPart(0, 0, network);
+             return QStringList{"write", "--set", "device-name=lab"};
+         },
+         {"sim:talvorn-0: Invalid HTTP Port 0: it must be 1 to 65534"}},
+        {"a missing name blames the last source of the name and its boxes",
+         [](CliHarness &h) {
+             ConfigFields fields = sharedWriteFields();
+             fields.httpUserName.clear();
+             fields.protectedServerPassword = false;
+             return QStringList{"write", h.writeDat("base.dat", fields), "--set",
+                                "all-password=on"};
+         },
+         {"--set: Server User Name not provided"}},
+    };
+    for (const Case &c : cases) {
+        CliHarness h;
+        const CliResult result = h.run(c.arguments(h));
+        EXPECT_EQ(result.exit, 1) << c.name << "\n" << result;
+        QStringList expected;
+        for (QString line : c.lines)
+            expected << "talvorn-cli: " + line.replace("{files}", h.files.path());
+        expected << "talvorn-cli: There are errors";
+        EXPECT_EQ(result.err.split('\n', Qt::SkipEmptyParts), expected) << c.name;
+        for (const HidReport &report : h.module->reportsReceived())
+            EXPECT_NE(report[1], 'E') << c.name << ": a write began";
+    }
+}
+
 TEST(CliDiff, PrintsWhatAWriteWouldChangeAndSendsOnlyTheRead) {
     struct Case {
         QStringList arguments; // after "diff"
@@ -217,7 +384,21 @@ TEST(CliDiff, PrintsWhatAWriteWouldChangeAndSendsOnlyTheRead) {
         {{files.writeText("part.json", R"({"http-port": 8080})")}, 7, "http-port: 80 -> 8080\n"},
         {{same, "--plan", files.writeText("p.csv", "serial,device-name\n74565,lab-{serial}\n")},
          7,
-         "device-name: TALVORN-SIM -> lab-74565\n"},
+         "device-name: \"TALVORN-SIM\" -> \"lab-74565\"\n"},
+        // What the write would store is compared, not how it was typed.
+        {{"--set", "ip=192.168.001.050"}, 0, ""},
+        {{"--set", "ip=192.168.1.50 "}, 0, ""},
+        {{"--set", "gateway= 192.168.1.01", "--set", "http-port=080"}, 0, ""},
+        {{files.writeText("zeros.json",
+                          R"({"ip": "192.168.1.050", "submask": "255.255.255.000"})")},
+         0,
+         ""},
+        {{"--plan", files.writeText("zeros.csv", "serial,ip\n74565,192.168.01.50\n")}, 0, ""},
+        {{"--set", "ip=192.168.001.051"}, 7, "ip: 192.168.1.50 -> 192.168.1.51\n"},
+        // Texts in quotes: an empty one or blanks around one show.
+        {{"--set", "password=", "--set", "device-name= lab "},
+         7,
+         "device-name: \"TALVORN-SIM\" -> \" lab \"\npassword: \"talvorn\" -> \"\"\n"},
     };
     for (const Case &c : cases) {
         CliHarness h;
@@ -252,9 +433,15 @@ TEST(CliDiff, JsonChangesOneALine) {
               "  ]\n"
               "}\n")
         << changed;
-    const CliResult same = h.run({"diff", "--json", "--set", "ip=192.168.1.50"});
+    const CliResult same = h.run({"diff", "--json", "--set", "ip=192.168.001.050"});
     EXPECT_EQ(same.exit, 0) << same;
     EXPECT_TRUE(same.out.contains("  \"changes\": []\n}\n")) << same;
+    // A text stays a JSON string, without the text output's quotes of its own.
+    const CliResult text = h.run({"diff", "--json", "--set", "device-name= lab"});
+    EXPECT_EQ(text.exit, 7) << text;
+    EXPECT_TRUE(
+        text.out.contains(R"({"field": "device-name", "module": "TALVORN-SIM", "new": " lab"})"))
+        << text;
 }
 
 // --json: one object on standard output with the command's result.
@@ -274,6 +461,8 @@ TEST(CliJson, EveryCommandPrintsOneObject) {
          {"device", "serial", "ip", "all-password"},
          "ip",
          "10.0.0.9"},
+        // What was stored, not how it was typed.
+        {{"write", "--set", "ip=010.0.0.09"}, 0, {"device", "serial", "ip"}, "ip", "10.0.0.9"},
         {{"write", "--set", "ip=10.0.0.9", "--verify"},
          0,
          {"device", "serial", "verified"},

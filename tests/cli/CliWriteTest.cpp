@@ -3,6 +3,10 @@
 #include "config/ConfigTestSupport.h"
 #include "support/SharedTranscripts.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <functional>
 #include <map>
 
 using namespace talvorn;
@@ -122,8 +126,8 @@ TEST(CliWrite, BadValuesAreRefusedBeforeAnythingIsSent) {
     const Case cases[] = {
         {{"--set", "ip=1.2.x.4"},
          1,
-         "talvorn-cli: Invalid IP Address: ip 1.2.x.4: number 3 of 4, 'x' is not a whole "
-         "number\ntalvorn-cli: There are errors\n"},
+         "talvorn-cli: --set: Invalid IP Address: ip 1.2.x.4: number 3 of 4, 'x' is not a "
+         "whole number\ntalvorn-cli: There are errors\n"},
         {{"--set", "ip=1.2.3"}, 1, "ip: '1.2.3' is not four numbers with dots"},
         {{"--set", "gateway=a.b.c.d"}, 1, "Invalid Gateway Address"},
         {{"--set", "submask=255..0.0"}, 1, "Invalid Submask"},
@@ -184,6 +188,55 @@ TEST(CliWrite, BadValuesAreRefusedBeforeAnythingIsSent) {
     }
 }
 
+// A bad field or value is exit 1 whichever source gives it: --set, a JSON file or a plan's
+// cell; exit 4 is for a file that cannot be read as one.
+TEST(CliWrite, ABadValueIsAUsageErrorFromEverySource) {
+    struct Case {
+        QString field;
+        QString text;    // on --set and in the plan's cell
+        QJsonValue json; // in the JSON file
+        const char *message;
+    };
+    const QString omega = QString::fromUtf8("\u03A9");
+    const QString control = QStringLiteral("a") + QChar(1) + QStringLiteral("b");
+    const QString name33 = QString(33, 'n');
+    const Case cases[] = {
+        {"device-name", omega, omega, "holds the character \"\u03A9\" (U+03A9)"},
+        {"user-name", control, control, "holds the control character U+0001"},
+        {"device-name", name33, name33, "Device Name is too long (at most 31 characters)"},
+        {"ip", "10.0.0.256", "10.0.0.256", "Invalid IP Address"},
+        {"ip", "10.0.0", "10.0.0", "is not four numbers with dots"},
+        {"http-port", "0", 0, "Invalid HTTP Port 0"},
+        {"dhcp", "maybe", "maybe", "dhcp"},
+        {"colour", "red", "red", "unknown"},
+    };
+    for (const Case &c : cases) {
+        const std::function<QStringList(CliHarness &)> sources[] = {
+            [&](CliHarness &) {
+                return QStringList{"--set", c.field + QLatin1Char('=') + c.text};
+            },
+            [&](CliHarness &h) {
+                const QJsonObject object{{c.field, c.json}};
+                return QStringList{h.writeText("bad.json", QJsonDocument(object).toJson())};
+            },
+            [&](CliHarness &h) {
+                return QStringList{"--plan",
+                                   h.writeText("bad.csv", "serial," + c.field.toUtf8() +
+                                                              "\n74565," + c.text.toUtf8() + "\n")};
+            },
+        };
+        for (const auto &source : sources) {
+            CliHarness h;
+            const QStringList arguments = QStringList{"write"} + source(h);
+            const std::string label = arguments.join(' ').toStdString();
+            const CliResult result = h.run(arguments);
+            EXPECT_EQ(result.exit, 1) << label << "\n" << result;
+            EXPECT_TRUE(result.err.contains(c.message)) << label << "\n" << result;
+            EXPECT_TRUE(h.module->reportsReceived().empty()) << label;
+        }
+    }
+}
+
 // A data file of the defaults, as the window saves it, with `extra` bytes after it.
 QByteArray datWith(int extra) {
     QTemporaryDir dir;
@@ -207,6 +260,7 @@ TEST(CliWrite, BadFilesAreRefusedBeforeAnythingIsSent) {
     struct Case {
         const char *name;
         QByteArray content;
+        int exit; // 4 for a file that cannot be read as one, 1 for a bad field or value in it
         const char *message;
     };
     const QByteArray laterFormat = [] {
@@ -216,37 +270,39 @@ TEST(CliWrite, BadFilesAreRefusedBeforeAnythingIsSent) {
         return bytes;
     }();
     const Case cases[] = {
-        {"broken.json", R"({"ip": )", "not valid JSON"},
-        {"list.json", "[]", "not a JSON object"},
-        {"unknown.json", R"({"colour": "red"})", "unknown field 'colour'"},
-        {"port.json", R"({"http-port": "80"})",
+        {"broken.json", R"({"ip": )", 4, "not valid JSON"},
+        {"list.json", "[]", 4, "not a JSON object"},
+        {"unknown.json", R"({"colour": "red"})", 1, "unknown field 'colour'"},
+        {"port.json", R"({"http-port": "80"})", 1,
          "http-port must be a whole number from 1 to 65534, not a string"},
-        {"fraction.json", R"({"http-port": 80.5})",
+        {"fraction.json", R"({"http-port": 80.5})", 1,
          "http-port: 80.5 is not a whole number from 1 to 65534"},
-        {"beyond.json", R"({"http-port": 2147483648})",
+        {"beyond.json", R"({"http-port": 2147483648})", 1,
          "http-port: 2147483648 is not a whole number from 1 to 65534"},
-        {"huge.json", R"({"http-port": 1e10})",
+        {"huge.json", R"({"http-port": 1e10})", 1,
          "http-port: 10000000000 is not a whole number from 1 to 65534"},
-        {"huger.json", R"({"http-port": 8E80})", "http-port: 8e+80 is not a whole number"},
-        {"flag.json", R"({"dhcp": "yes"})", "dhcp must be true or false, not a string"},
+        {"huger.json", R"({"http-port": 8E80})", 1, "http-port: 8e+80 is not a whole number"},
+        {"flag.json", R"({"dhcp": "yes"})", 1, "dhcp must be true or false, not a string"},
         // Qt's reader keeps "a" of "a\u0000b", and the last of two members with one key.
-        {"zero.json", R"({"device-name": "a\u0000b"})",
+        {"zero.json", R"({"device-name": "a\u0000b"})", 1,
          "device-name holds the control character U+0000"},
-        {"twice.json", R"({"ip": "10.3.3.3", "ip": "10.4.4.4"})", "the key \"ip\" appears twice"},
-        {"escaped.json", R"({"dhcp": true, "d\u0068cp": false})", "the key \"dhcp\" appears twice"},
-        {"long.dat", datWith(1000), "The data file holds 1168 bytes, not 168; refused"},
-        {"version0.dat", datVersion(0),
+        {"twice.json", R"({"ip": "10.3.3.3", "ip": "10.4.4.4"})", 4,
+         "the key \"ip\" appears twice"},
+        {"escaped.json", R"({"dhcp": true, "d\u0068cp": false})", 4,
+         "the key \"dhcp\" appears twice"},
+        {"long.dat", datWith(1000), 4, "The data file holds 1168 bytes, not 168; refused"},
+        {"version0.dat", datVersion(0), 4,
          "The data file's format version is 0, which no data file has (this program writes 2)"},
-        {"negative.dat", datVersion(-1), "format version is -1"},
-        {"ip.json", R"({"ip": "1.2.3"})", "is not four numbers with dots"},
-        {"tag.dat", QByteArray(168, 'x'), "Incompatible data file."},
-        {"later.dat", laterFormat, "The file uses a later data format. Cannot load"},
+        {"negative.dat", datVersion(-1), 4, "format version is -1"},
+        {"ip.json", R"({"ip": "1.2.3"})", 1, "is not four numbers with dots"},
+        {"tag.dat", QByteArray(168, 'x'), 4, "Incompatible data file."},
+        {"later.dat", laterFormat, 4, "The file uses a later data format. Cannot load"},
     };
     for (const Case &c : cases) {
         CliHarness h;
         const QString file = h.writeText(c.name, c.content);
         const CliResult result = h.run({"write", file});
-        EXPECT_EQ(result.exit, 4) << c.name << "\n" << result;
+        EXPECT_EQ(result.exit, c.exit) << c.name << "\n" << result;
         EXPECT_TRUE(result.err.startsWith("talvorn-cli: " + file + ": ")) << result;
         EXPECT_TRUE(result.err.contains(c.message)) << c.name << "\n" << result;
         EXPECT_TRUE(h.module->reportsReceived().empty()) << c.name;

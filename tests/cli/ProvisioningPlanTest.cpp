@@ -35,6 +35,37 @@ TEST(ProvisioningPlan, RowsOfTheDialect) {
     EXPECT_TRUE(ParseProvisioningPlan("serial,ip\n").ok());
 }
 
+// LF, CR LF and a CR alone each end a line outside quotes, mixed or not: the same rows and
+// the same line numbers from each.
+TEST(ProvisioningPlan, EveryLineEndEndsALine) {
+    const QByteArray plan = "serial,ip,device-name\n"
+                            "# bench B\n"
+                            "1,10.0.0.1,\"two\nlines\"\n"
+                            "2,10.0.0.2,lab\n";
+    const char *ends[] = {"\n", "\r\n", "\r"};
+    for (const char *end : ends) {
+        QByteArray text = plan;
+        text.replace("\n", end);
+        SCOPED_TRACE(QByteArray(end).toHex().toStdString());
+        const PlanReadResult read = ParseProvisioningPlan(text);
+        ASSERT_TRUE(read.ok()) << read.error.toStdString();
+        EXPECT_EQ(read.plan.columns, (QStringList{"serial", "ip", "device-name"}));
+        ASSERT_EQ(read.plan.rows.size(), 2u);
+        // Inside quotes the line break is the cell's own text.
+        EXPECT_EQ(
+            PlanSettingsFor(read.plan, 1),
+            (QStringList{"ip=10.0.0.1", "device-name=two" + QString::fromLatin1(end) + "lines"}));
+        EXPECT_EQ(read.plan.rows[1].line, 5);
+        EXPECT_EQ(ParseProvisioningPlan(text + "2,10.0.0.3," + end).error,
+                  "line 6: serial number 2 has a row on line 5 already");
+    }
+    const PlanReadResult mixed =
+        ParseProvisioningPlan("serial,ip\r1,10.0.0.1\r\n2,10.0.0.2\n\r3,\r");
+    ASSERT_TRUE(mixed.ok()) << mixed.error.toStdString();
+    EXPECT_EQ(mixed.plan.rows.size(), 3u);
+    EXPECT_EQ(mixed.plan.rows[2].line, 5);
+}
+
 // A mistake anywhere in the plan is found when it is read, with its line.
 TEST(ProvisioningPlan, MistakesNameTheirLine) {
     const struct {

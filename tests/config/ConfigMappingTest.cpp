@@ -101,7 +101,7 @@ TEST(FormToConfig, WritesEveryFieldButTheReservedByte) {
     FormToConfig(fields, config);
     EXPECT_EQ(hexOf(config.bytes()),
               hexOf(bytesFrom("0A 00 00 02  0A 00 00 01  FF 00 00 00"
-                              " 'dev' 00 AA*28  'pw' 00 AA*29  'me' 00 AA*29  'eth' 00 AA*12"
+                              " 'dev' 00 AA*28  'pw' 00*30  'me' 00 AA*29  'eth' 00 AA*12"
                               " 01 01 00 AA  FE FF 00 00")));
 }
 

@@ -144,6 +144,16 @@ INSTANTIATE_TEST_SUITE_P(
                         QStringLiteral("Ethernet Name holds the character \"") + QChar(0xD800) +
                             "\" (U+D800), which the module cannot store (its code page is "
                             "Windows-1252)"}},
+        // A letter typed with a combining accent is checked as the one character it makes,
+        // as the record stores it; a mark with no such character is refused by its code.
+        ValidationCase{"DecomposedTextsAreCheckedComposed",
+                       [](ConfigFields &f) {
+                           f.httpPassword = QStringLiteral("e\u0301").repeated(11);
+                           f.deviceName = QStringLiteral("Cafe\u0301");
+                           f.httpUserName = QStringLiteral("x\u0301");
+                       },
+                       {"User Name holds the character \"\u0301\" (U+0301), which the module "
+                        "cannot store (its code page is Windows-1252)"}},
         // Control characters would break the lines a name is shown in; the five bytes
         // Windows-1252 leaves undefined are C1 controls too.
         ValidationCase{"ControlCharactersAreNamedByTheirCode",

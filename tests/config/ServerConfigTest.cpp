@@ -35,6 +35,8 @@ TEST(ServerConfigRecord, DefaultsLeaveTheReservedByteAndTextTails) {
     EXPECT_EQ(fieldHex(config, ConfigText::DeviceName), hexOf(bytesFrom("'TALVORN' 00 AA*24")));
     EXPECT_EQ(fieldHex(config, ConfigText::HTTPUserName), hexOf(bytesFrom("'User' 00 AA*27")));
     EXPECT_EQ(fieldHex(config, ConfigText::EthernetName), hexOf(bytesFrom("'TALVORN' 00 AA*8")));
+    // No password keeps another's bytes, not even behind the default's NUL.
+    EXPECT_EQ(fieldHex(config, ConfigText::HTTPPassword), hexOf(bytesFrom("'Marigold' 00*24")));
     EXPECT_FALSE(config.flag(ConfigFlag::DHCPEnable));
     EXPECT_EQ(config.httpPort(), 80);
 }
@@ -60,6 +62,8 @@ ServerConfig::Bytes outsideField(const ServerConfig &config, ConfigText field) {
     return copy.bytes();
 }
 
+// Every text but the password keeps the bytes behind its NUL; the password's are cleared,
+// so a shorter password never carries the rest of an older one to the module or a file.
 TEST_P(TextRule, StoresOneNulKeepsTheTailAndCutsAtTheField) {
     const TextCase &c = GetParam();
     // Neighbours full of marks, the field itself zero, as after start-up.
@@ -78,20 +82,27 @@ const QString k32 = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ012345");
 
 INSTANTIATE_TEST_SUITE_P(
     ServerConfigRecord, TextRule,
-    testing::Values(TextCase{"AnnAfterVeridozov", ConfigText::HTTPUserName, "Veridozov", "Ann",
-                             "'Ann' 00 'dozov' 00*23"},
-                    TextCase{"EmptyIsOneNul", ConfigText::HTTPPassword, "Marigold", "",
-                             "00 'arigold' 00*24"},
-                    TextCase{"FullWidthHasNoTerminator", ConfigText::DeviceName, "TALVORN", k32,
-                             "'ABCDEFGHIJKLMNOPQRSTUVWXYZ012345'"},
-                    TextCase{"LongerIsCut", ConfigText::DeviceName, "", k32 + "6789",
-                             "'ABCDEFGHIJKLMNOPQRSTUVWXYZ012345'"},
-                    TextCase{"EthernetNameFillsSixteen", ConfigText::EthernetName, "",
-                             "0123456789ABCDEFGH", "'0123456789ABCDEF'"},
-                    TextCase{"EthernetNameFifteenGetsNul", ConfigText::EthernetName,
-                             "0123456789ABCDEF", "abcdefghijklmno", "'abcdefghijklmno' 00"},
-                    TextCase{"Windows1252", ConfigText::HTTPUserName, "",
-                             QStringLiteral("\u00e9\u20ac\u4e2d"), "E9 80 3F 00 00*28"}),
+    testing::Values(
+        TextCase{"AnnAfterVeridozov", ConfigText::HTTPUserName, "Veridozov", "Ann",
+                 "'Ann' 00 'dozov' 00*23"},
+        TextCase{"EmptyIsOneNul", ConfigText::HTTPUserName, "Veridozov", "", "00 'eridozov' 00*23"},
+        TextCase{"ShorterPasswordClearsTheOldOne", ConfigText::HTTPPassword, "LongSecret9", "ab",
+                 "'ab' 00*30"},
+        TextCase{"EmptyPasswordIsAllZero", ConfigText::HTTPPassword, "Marigold", "", "00*32"},
+        TextCase{"FullWidthPasswordHasNoTerminator", ConfigText::HTTPPassword, "", k32,
+                 "'ABCDEFGHIJKLMNOPQRSTUVWXYZ012345'"},
+        TextCase{"FullWidthHasNoTerminator", ConfigText::DeviceName, "TALVORN", k32,
+                 "'ABCDEFGHIJKLMNOPQRSTUVWXYZ012345'"},
+        TextCase{"LongerIsCut", ConfigText::DeviceName, "", k32 + "6789",
+                 "'ABCDEFGHIJKLMNOPQRSTUVWXYZ012345'"},
+        TextCase{"EthernetNameFillsSixteen", ConfigText::EthernetName, "", "0123456789ABCDEFGH",
+                 "'0123456789ABCDEF'"},
+        TextCase{"EthernetNameFifteenGetsNul", ConfigText::EthernetName, "0123456789ABCDEF",
+                 "abcdefghijklmno", "'abcdefghijklmno' 00"},
+        TextCase{"Windows1252", ConfigText::HTTPUserName, "", QStringLiteral("\u00e9\u20ac\u4e2d"),
+                 "E9 80 3F 00 00*28"},
+        TextCase{"DecomposedIsStoredComposed", ConfigText::HTTPPassword, "",
+                 QStringLiteral("e\u0301A\u030A"), "E9 C5 00*30"}),
     [](const testing::TestParamInfo<TextCase> &info) { return std::string(info.param.name); });
 
 TEST(ServerConfigRecord, ReadingStopsAtTheFieldEnd) {

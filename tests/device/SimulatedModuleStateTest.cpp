@@ -123,11 +123,19 @@ TEST(SimulatedModuleState, DamagedFilesAreRefusedWhole) {
             object.insert(QLatin1String(key), value);
         return QJsonDocument(object).toJson();
     };
+    const QByteArray encoded = EncodeSimulatedModuleState(sampleMemory());
+    QByteArray faultTwice = encoded;
+    faultTwice.replace("\"in-use\": false", "\"in-use\": true, \"in-use\": false");
+    ASSERT_NE(faultTwice, encoded);
     const struct {
         const char *name;
         QByteArray text;
     } cases[] = {
         {"not JSON", "{\"format\":"},
+        // Qt's reader would keep the last of two members silently.
+        {"a key twice", "{\"version\": 1, " + encoded.mid(1)},
+        {"a fault twice", faultTwice},
+        {"a key twice, one escaped", "{\"vers\\u0069on\": 1, " + encoded.mid(1)},
         {"an array", "[]"},
         {"another format", with("format", "something-else")},
         {"a later version", with("version", 2)},

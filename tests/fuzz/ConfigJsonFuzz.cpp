@@ -2,8 +2,8 @@
 // edited). Whatever is accepted must write back to JSON that reads again to the same
 // fields, and its --set texts must give the same fields too.
 
+#include "base/JsonDuplicateKeys.h"
 #include "cli/ConfigFieldNames.h"
-#include "cli/JsonDuplicateKeys.h"
 #include "tests/fuzz/FuzzCheck.h"
 
 #include <QJsonDocument>
@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (!document.isObject())
         return 0;
     // The scan for keys named twice walks the same text; a key it names is one the object has.
-    if (const std::optional<QString> twice = cli::FirstDuplicateKey(text); twice)
+    if (const std::optional<QString> twice = FirstDuplicateKey(text); twice)
         check(document.object().contains(*twice) || text.count('{') > 1);
     ConfigFields fields = startingFields();
     const ConfigFields before = fields;

@@ -1,4 +1,4 @@
-#include "cli/JsonDuplicateKeys.h"
+#include "base/JsonDuplicateKeys.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -6,7 +6,7 @@
 
 #include <vector>
 
-namespace talvorn::cli {
+namespace talvorn {
 namespace {
 
 // A string token, escapes and all, decoded by Qt's own reader so "ip" and "\u0069p" match.
@@ -64,4 +64,4 @@ std::optional<QString> FirstDuplicateKey(const QByteArray &text) {
     return std::nullopt;
 }
 
-} // namespace talvorn::cli
+} // namespace talvorn
