@@ -62,14 +62,17 @@ QString HelpText(const CommandInfo *command) {
         "  3  the module refused: not a TALVORN Web Server, in program mode, no clock,\n"
         "     --verify found a difference, or no row of the plan for its serial number\n"
         "  4  a file could not be read, parsed or written (not found, not JSON, too\n"
-        "     large, a key twice), a folder holds no files, or an image is empty or\n"
-        "     over 131000 bytes\n"
-        "  5  the module stopped answering\n"
+        "     large, a key twice, a full or read-only disk), standard output could not\n"
+        "     be written, a folder holds no files, or an image is empty or over\n"
+        "     131000 bytes\n"
+        "  5  the module stopped answering or was unplugged; the message says what\n"
+        "     that leaves on the module\n"
         "  6  TALVORN is in use by another program\n"
         "  7  diff: a write would change something\n"
-        "  130, 143  stopped by Ctrl-C (SIGINT) or SIGTERM after the current exchange;\n"
-        "     the message says what that leaves on the module; while waiting for a\n"
-        "     module (--wait), at once, and nothing was sent\n");
+        "  130, 143  stopped by Ctrl-C (SIGINT) or SIGTERM after the current exchange,\n"
+        "     or at once while a report waits for its reply; the message says what\n"
+        "     that leaves on the module; while waiting for a module (--wait), at once,\n"
+        "     and nothing was sent\n");
 
     const bool general = !command || IsHelp(command);
     std::vector<const OptionInfo *> own;

@@ -304,7 +304,9 @@ TEST(CommandLineDocs, ExitStatusOneAndFourSayOneRuleEverywhere) {
     for (const auto &[name, text] : docs)
         for (const char *rule :
              {"a record that fails the checks, whichever source gives it", "a JSON file, a plan, a",
-              "parsed or written (not found, not JSON, too large, a key twice)"})
+              "parsed or written (not found, not JSON, too large, a key twice, a full or "
+              "read-only disk", "standard output could not be written",
+              "or at once while a report waits for its reply"})
             EXPECT_TRUE(text.contains(QString::fromLatin1(rule))) << name << " lacks: " << rule;
 }
 
