@@ -101,6 +101,22 @@ bool looksLikeJson(const QByteArray &bytes) {
     return false;
 }
 
+// A text in UTF-16 behind its byte-order mark (Windows PowerShell 5.1's ">" writes one) as
+// UTF-8; anything else as it is. A data file begins with its format version, never FF FE.
+QByteArray utf16AsUtf8(const QByteArray &bytes) {
+    const bool little = bytes.startsWith("\xFF\xFE");
+    if (!little && !bytes.startsWith("\xFE\xFF"))
+        return bytes;
+    QString text;
+    text.reserve((bytes.size() - 2) / 2);
+    for (qsizetype i = 2; i + 1 < bytes.size(); i += 2) {
+        const auto first = static_cast<std::uint8_t>(bytes[i]);
+        const auto second = static_cast<std::uint8_t>(bytes[i + 1]);
+        text += QChar(char16_t(little ? first | second << 8 : first << 8 | second));
+    }
+    return text.toUtf8();
+}
+
 int loadRecordSource(CommandRun &run, RecordSource &source) {
     const QString &file = run.options().inputFile;
     const QString subject =
@@ -110,6 +126,7 @@ int loadRecordSource(CommandRun &run, RecordSource &source) {
         QByteArray bytes;
         if (const int exit = readInput(run, file, kMaxJsonFileSize + 1, bytes))
             return exit;
+        bytes = utf16AsUtf8(bytes);
         if (looksLikeJson(bytes)) {
             source.kind = RecordSource::Kind::Json;
             if (bytes.startsWith("\xEF\xBB\xBF")) // a byte-order mark the parser refuses

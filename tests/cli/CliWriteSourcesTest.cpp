@@ -32,16 +32,31 @@ QJsonObject jsonOf(const QString &text) {
 // the reports are those --set sends for the same fields: the read, then the write.
 TEST(CliWriteSources, PartialJsonKeepsTheModulesOtherFields) {
     struct Case {
-        const char *json;
+        QByteArray json;
         QStringList sameAsSet;
         QStringList changed;
+    };
+    // UTF-16 behind its byte-order mark, as Windows PowerShell 5.1's ">" writes a file.
+    const auto utf16 = [](const QString &text, bool little) {
+        QByteArray bytes = little ? QByteArray("\xFF\xFE", 2) : QByteArray("\xFE\xFF", 2);
+        for (const QChar c : text) {
+            const char low = char(c.unicode() & 0xFF), high = char(c.unicode() >> 8);
+            bytes.append(little ? low : high);
+            bytes.append(little ? high : low);
+        }
+        return bytes;
     };
     const Case cases[] = {
         {R"({"device-name": "Lab-3"})", {"--set", "device-name=Lab-3"}, {"device-name"}},
         {"\xEF\xBB\xBF  {\"ip\": \"10.1.2.3\", \"dhcp\": true}",
          {"--set", "ip=10.1.2.3", "--set", "dhcp=on"},
          {"ip", "dhcp"}},
-    };
+        {utf16(QStringLiteral("{\r\n  \"device-name\": \"Z\u00FCrich\"\r\n}\r\n"), true),
+         {"--set", QStringLiteral("device-name=Z\u00FCrich")},
+         {"device-name"}},
+        {utf16(QStringLiteral("{\"ethernet-name\": \"Lab\"}"), false),
+         {"--set", "ethernet-name=Lab"},
+         {"ethernet-name"}}};
     for (const Case &c : cases) {
         CliHarness h;
         const SimulatedModule::BlockPart block0[] = {h.module->blockPart(0, 0),
@@ -50,7 +65,7 @@ TEST(CliWriteSources, PartialJsonKeepsTheModulesOtherFields) {
         const std::size_t earlier = h.module->reportsReceived().size();
         // Named .dat: JSON is told by its content.
         const CliResult result = h.run({"write", h.writeText("part.dat", c.json)});
-        ASSERT_EQ(result.exit, 0) << c.json << "\n" << result;
+        ASSERT_EQ(result.exit, 0) << c.json.toStdString() << "\n" << result;
         const std::vector<HidReport> all = h.module->reportsReceived();
         const std::vector<HidReport> written(all.begin() + std::ptrdiff_t(earlier), all.end());
         const QStringList after = h.run({"read"}).out.split('\n');
@@ -58,15 +73,15 @@ TEST(CliWriteSources, PartialJsonKeepsTheModulesOtherFields) {
         for (qsizetype i = 0; i < after.size(); ++i) {
             const QString field = before[i].section(' ', 0, 0);
             EXPECT_EQ(after[i] != before[i], c.changed.contains(field))
-                << c.json << ": " << after[i].toStdString();
+                << c.json.toStdString() << ": " << after[i].toStdString();
         }
         if (!c.changed.contains("ip")) {
-            EXPECT_EQ(h.module->blockPart(0, 0), block0[0]) << c.json;
-            EXPECT_EQ(h.module->blockPart(0, 1), block0[1]) << c.json;
+            EXPECT_EQ(h.module->blockPart(0, 0), block0[0]) << c.json.toStdString();
+            EXPECT_EQ(h.module->blockPart(0, 1), block0[1]) << c.json.toStdString();
         }
         CliHarness set;
         ASSERT_EQ(set.run(QStringList{"write"} + c.sameAsSet).exit, 0);
-        EXPECT_EQ(hexOf(written), hexOf(set.module->reportsReceived())) << c.json;
+        EXPECT_EQ(hexOf(written), hexOf(set.module->reportsReceived())) << c.json.toStdString();
     }
 }
 
