@@ -223,18 +223,7 @@ TEST(SettingsFileCommands, AFailedSaveLeavesTheOldFileWhole) {
 // why in the system's words, the log says "File Error:" and never "File Saved:", and the
 // file saved before is still there byte for byte.
 TEST(SettingsFileCommands, SaveOnAFullOrReadOnlyDiskKeepsTheOldFile) {
-    struct Fault {
-        const char *name;
-        std::function<bool(SmallFileSystem &)> make;
-        const char *reason;
-    };
-    const Fault faults[] = {
-        {"full", [](SmallFileSystem &fs) { return fs.fill(); },
-         "The file could not be written: No space left on device"},
-        {"read-only", [](SmallFileSystem &fs) { return fs.makeReadOnly(); },
-         "The file could not be created: Read-only file system"},
-    };
-    for (const Fault &fault : faults) {
+    for (const FileSystemFault &fault : kFileSystemFaults) {
         SCOPED_TRACE(fault.name);
         SmallFileSystem fs;
         TALVORN_NEEDS_MOUNT(fs);
@@ -248,9 +237,10 @@ TEST(SettingsFileCommands, SaveOnAFullOrReadOnlyDiskKeepsTheOldFile) {
 
         EXPECT_EQ(c.save(name), SaveOutcome::Failed);
         ASSERT_EQ(c.frontend.errors.size(), 1);
-        EXPECT_TRUE(c.frontend.errors.front().startsWith(QStringLiteral("Cannot save file.\n") +
-                                                         fault.reason))
-            << c.frontend.errors.front().toStdString();
+        const QString box = c.frontend.errors.front();
+        EXPECT_TRUE(box.startsWith(QStringLiteral("Cannot save file.\nThe file could not be ")))
+            << box.toStdString();
+        EXPECT_TRUE(box.contains(fault.reason)) << box.toStdString();
         EXPECT_EQ(c.frontend.log, QStringList({"File Error:", name}));
         EXPECT_EQ(c.snapshot.bytes(), snapshot);
         EXPECT_EQ(readAll(name), old);

@@ -57,17 +57,6 @@ struct Site {
     QString path() const { return folder.path(); }
 };
 
-struct Fault {
-    const char *name;
-    std::function<bool(SmallFileSystem &)> make;
-    const char *reason;
-};
-
-const Fault kFaults[] = {
-    {"full", [](SmallFileSystem &fs) { return fs.fill(); }, "No space left on device"},
-    {"read-only", [](SmallFileSystem &fs) { return fs.makeReadOnly(); }, "Read-only file system"},
-};
-
 } // namespace
 
 // Each file a command writes, first written on a healthy disk, then again once the disk is
@@ -97,7 +86,7 @@ TEST(CliFileFaults, AFailedSaveKeepsTheOldFileAndSaysWhy) {
          "cannot save the image: "},
     };
     for (const Writer &writer : writers) {
-        for (const Fault &fault : kFaults) {
+        for (const FileSystemFault &fault : kFileSystemFaults) {
             SCOPED_TRACE(std::string(writer.name) + ", " + fault.name);
             SmallFileSystem fs;
             TALVORN_NEEDS_MOUNT(fs);

@@ -168,18 +168,8 @@ TEST(AtomicFileWrite, RealFullAndReadOnlyFileSystems) {
         {"the check before a command", "setup.dat",
          [](const QString &folder) { return CheckFileCanBeReplaced(folder + "/setup.dat"); }},
     };
-    struct Fault {
-        const char *name;
-        std::function<bool(SmallFileSystem &)> make;
-        const char *reason;
-    };
-    const Fault faults[] = {
-        {"full", [](SmallFileSystem &fs) { return fs.fill(); }, "No space left on device"},
-        {"read-only", [](SmallFileSystem &fs) { return fs.makeReadOnly(); },
-         "Read-only file system"},
-    };
     for (const Writer &writer : writers) {
-        for (const Fault &fault : faults) {
+        for (const FileSystemFault &fault : kFileSystemFaults) {
             SCOPED_TRACE(std::string(writer.name) + ", " + fault.name);
             // A full disk still takes a new empty file, so the check cannot see it coming; the
             // save itself then fails and says so.

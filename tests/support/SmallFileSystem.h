@@ -102,6 +102,18 @@ class SmallFileSystem {
     std::string why_;
 };
 
+// The faults a save meets on a real disk, each with the system's words for it.
+struct FileSystemFault {
+    const char *name;
+    bool (*make)(SmallFileSystem &);
+    const char *reason;
+};
+
+inline const FileSystemFault kFileSystemFaults[] = {
+    {"full", [](SmallFileSystem &fs) { return fs.fill(); }, "No space left on device"},
+    {"read-only", [](SmallFileSystem &fs) { return fs.makeReadOnly(); }, "Read-only file system"},
+};
+
 // Whether a test that cannot mount must fail rather than skip: on Linux, where CI asks.
 inline bool MountIsRequired() {
 #ifdef __linux__
