@@ -72,7 +72,7 @@ FileWriteResult WriteFileAtomically(const QString &path, QByteArrayView data) {
     // The rename would put a plain file in place of a device node or a pipe, destroying it.
     if (!MayReplaceWithRegularFile(path))
         return {false, kNotPlain};
-    if (const auto failure = detail::ReplaceFile(path, data))
+    if (const auto failure = detail::ReplaceAtomically(path, data))
         return {false, failureText(*failure)};
     return {true, {}};
 }
@@ -80,7 +80,7 @@ FileWriteResult WriteFileAtomically(const QString &path, QByteArrayView data) {
 FileWriteResult CheckFileCanBeReplaced(const QString &path) {
     if (!MayReplaceWithRegularFile(path))
         return {false, kNotPlain};
-    if (const auto failure = detail::ReplaceFile(path, {}, false))
+    if (const auto failure = detail::ReplaceAtomically(path, {}, false))
         return {false, failureText(*failure)};
     return {true, {}};
 }

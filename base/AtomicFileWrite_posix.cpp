@@ -102,7 +102,7 @@ class TemporaryFile {
 
 } // namespace
 
-std::optional<StageFailure> ReplaceFile(const QString &target, QByteArrayView data, bool keep) {
+std::optional<StageFailure> ReplaceAtomically(const QString &target, QByteArrayView data, bool keep) {
     const QByteArray path = finalName(target);
     const auto fail = [](FileWriteStage stage, int error) {
         return std::optional<StageFailure>(StageFailure{stage, ErrnoText(error)});

@@ -75,7 +75,7 @@ DWORD lastError(bool callFailed) {
 
 } // namespace
 
-std::optional<StageFailure> ReplaceFile(const QString &target, QByteArrayView data, bool keep) {
+std::optional<StageFailure> ReplaceAtomically(const QString &target, QByteArrayView data, bool keep) {
     const std::wstring path = QDir::toNativeSeparators(target).toStdWString();
     // Each stage in turn; a fault the tests asked for stands in for the call, which then
     // does not run, as if the system had refused it.
