@@ -30,13 +30,29 @@ QString systemText(DWORD error) {
     return text;
 }
 
+// The new file beside the target, removed unless kept. Once written and closed it is held
+// by a handle that may delete it: a folder moved away before the rename takes the file
+// with it, out of reach of its old name, but not of the handle.
 class TemporaryFile {
   public:
     ~TemporaryFile() {
         if (handle_ != INVALID_HANDLE_VALUE)
             CloseHandle(handle_);
-        if (!name_.empty())
-            DeleteFileW(name_.c_str());
+        if (!name_.empty()) {
+            FILE_DISPOSITION_INFO dispose{TRUE};
+            if (remover_ == INVALID_HANDLE_VALUE ||
+                !SetFileInformationByHandle(remover_, FileDispositionInfo, &dispose,
+                                            sizeof dispose))
+                DeleteFileW(name_.c_str());
+        }
+        if (remover_ != INVALID_HANDLE_VALUE)
+            CloseHandle(remover_);
+    }
+    // After the close; shared so that the rename may still move the file.
+    void holdForRemoval() {
+        remover_ = CreateFileW(name_.c_str(), DELETE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     }
     DWORD create(const std::wstring &beside) {
         for (int attempt = 0; attempt < 100; ++attempt) {
@@ -63,6 +79,7 @@ class TemporaryFile {
 
   private:
     HANDLE handle_ = INVALID_HANDLE_VALUE;
+    HANDLE remover_ = INVALID_HANDLE_VALUE;
     std::wstring name_;
 };
 
@@ -106,8 +123,10 @@ std::optional<StageFailure> ReplaceAtomically(const QString &target, QByteArrayV
     if (failed(FileWriteStage::Write, writeAll) ||
         failed(FileWriteStage::Sync,
                [&] { return lastError(!FlushFileBuffers(file.handle())); }) ||
-        failed(FileWriteStage::Close, [&] { return lastError(!file.close()); }) ||
-        failed(FileWriteStage::Rename, [&] {
+        failed(FileWriteStage::Close, [&] { return lastError(!file.close()); }))
+        return failure;
+    file.holdForRemoval();
+    if (failed(FileWriteStage::Rename, [&] {
             return lastError(!MoveFileExW(file.name().c_str(), path.c_str(),
                                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
         }))

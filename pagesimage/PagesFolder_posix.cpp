@@ -8,6 +8,10 @@ fs::path systemFolderPath(const fs::path &folder) {
     return folder;
 }
 
+fs::file_status entryStatus(const fs::path &path, bool follow, std::error_code &error) {
+    return follow ? fs::status(path, error) : fs::symlink_status(path, error);
+}
+
 std::vector<fs::path> listFolder(const fs::path &folder, std::error_code &error) {
     std::vector<fs::path> entries;
     fs::directory_iterator it(folder, error);

@@ -33,6 +33,45 @@ fs::path systemFolderPath(const fs::path &folder) {
     return L"\\\\?\\" + full;
 }
 
+fs::file_status entryStatus(const fs::path &path, bool follow, std::error_code &error) {
+    error.clear();
+    const auto missing = [](DWORD code) {
+        return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ||
+               code == ERROR_INVALID_NAME;
+    };
+    WIN32_FILE_ATTRIBUTE_DATA own{};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &own)) {
+        const DWORD code = GetLastError();
+        if (!missing(code))
+            error = std::error_code(int(code), std::system_category());
+        return fs::file_status(fs::file_type::not_found);
+    }
+    DWORD attributes = own.dwFileAttributes;
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        if (!follow)
+            return fs::file_status(fs::file_type::symlink);
+        // The target, through a handle on it.
+        const HANDLE target = CreateFileW(path.c_str(), 0,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                                          nullptr);
+        BY_HANDLE_FILE_INFORMATION information{};
+        const bool known =
+            target != INVALID_HANDLE_VALUE && GetFileInformationByHandle(target, &information);
+        const DWORD code = known ? 0 : GetLastError();
+        if (target != INVALID_HANDLE_VALUE)
+            CloseHandle(target);
+        if (!known) {
+            if (!missing(code))
+                error = std::error_code(int(code), std::system_category());
+            return fs::file_status(fs::file_type::not_found);
+        }
+        attributes = information.dwFileAttributes;
+    }
+    return fs::file_status((attributes & FILE_ATTRIBUTE_DIRECTORY) ? fs::file_type::directory
+                                                                    : fs::file_type::regular);
+}
+
 std::vector<fs::path> listFolder(const fs::path &folder, std::error_code &error) {
     error.clear();
     std::vector<fs::path> entries;

@@ -171,7 +171,7 @@ bool walkPages(const fs::path &folder, const std::string &prefix, int depth, std
     }
     for (const fs::path &path : entries) {
         const std::string name = prefix + utf8Name(path.filename());
-        const fs::file_status own = fs::symlink_status(path, status);
+        const fs::file_status own = entryStatus(path, false, status);
         if (status) {
             error = "cannot read: " + describe(path, status);
             return false;
@@ -183,7 +183,7 @@ bool walkPages(const fs::path &folder, const std::string &prefix, int depth, std
         }
         fs::file_status target = own;
         if (fs::is_symlink(own)) {
-            target = fs::status(path, status);
+            target = entryStatus(path, true, status);
             // A dangling or self-referring link names no page: leave it out.
             if (target.type() == fs::file_type::not_found ||
                 status == std::errc::too_many_symbolic_link_levels)
@@ -390,7 +390,7 @@ Outcome<std::vector<PageFile>> collectPages(const fs::path &sourceFolder) {
     // Named to the user as given; reached in the form that works at any length.
     const fs::path folder = systemFolderPath(sourceFolder);
     std::error_code error;
-    const fs::file_status status = fs::status(folder, error);
+    const fs::file_status status = entryStatus(folder, true, error);
     if (status.type() == fs::file_type::not_found)
         return failure<Files>("source folder not found: " + utf8Name(sourceFolder));
     if (error)

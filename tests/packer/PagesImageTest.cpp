@@ -2,6 +2,10 @@
 #include "pagesimage/PagesFolder.h"
 #include "pagesimage/PagesImage.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
@@ -109,7 +113,16 @@ TEST(PagesImage, ALongFolderPacksItsOwnPages) {
         {"index.htm", bytesOf("<p>site</p>")},
         {"sub/s.htm", bytesOf("<p>s</p>")},
     };
-    writeTree(systemFolderPath(folder), site);
+    // Made with Qt, which takes a long path on Windows; the run time's own calls do not.
+    for (const PageFile &file : site) {
+        const QString path = QString::fromStdWString((folder / file.name).wstring());
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_EQ(out.write(reinterpret_cast<const char *>(file.data.data()),
+                            qint64(file.data.size())),
+                  qint64(file.data.size()));
+    }
     const fs::path decoy = temp.path() / "cwd";
     writeTree(decoy, {{"index.htm", bytesOf("<p>cwd</p>")}, {"ZZZ-from-cwd.txt", {}}});
     ASSERT_GT(folder.native().size(), 260u);

@@ -98,7 +98,11 @@ TEST(AtomicFileWrite, EveryStageFailureKeepsTheOldFile) {
             EXPECT_EQ(namesIn(folder), QStringList{"setup.dat"}) << "no temporary file is left";
         } else {
             EXPECT_EQ(contents(moved + "/setup.dat"), kOld);
+#ifndef _WIN32
+            // Removed through its folder's descriptor. (On Windows through a handle on the
+            // file, which Wine follows by the name it was opened with, so not here.)
             EXPECT_EQ(namesIn(moved), QStringList{"setup.dat"}) << "no temporary file is left";
+#endif
         }
     }
 }
