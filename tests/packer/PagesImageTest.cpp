@@ -144,6 +144,29 @@ TEST(PagesImage, ALongFolderPacksItsOwnPages) {
     fs::current_path(before);
 }
 
+#ifdef _WIN32
+// Names Windows keeps for its devices (CON, NUL, AUX.htm ...) are files like any other in a
+// folder of pages: packed, not taken for the devices.
+TEST(PagesImage, NamesWindowsKeepsForDevicesArePackedAsFiles) {
+    TempFolder temp;
+    const fs::path folder = temp.path() / "site";
+    fs::create_directories(folder);
+    const std::vector<PageFile> site = {{"aux.htm", bytesOf("<p>aux</p>")},
+                                        {"con", bytesOf("con")},
+                                        {"index.htm", bytesOf("<p>site</p>")},
+                                        {"nul", bytesOf("nul")}};
+    // Such a name is a file only in the \\?\ form of its path.
+    for (const PageFile &file : site)
+        writeFile(systemFolderPath(folder) / file.name, file.data);
+    const auto files = collectPages(folder);
+    // Gone the same way before the temporary folder is: its removal would open the devices.
+    for (const PageFile &file : site)
+        fs::remove(systemFolderPath(folder) / file.name);
+    ASSERT_TRUE(files.ok()) << files.error;
+    EXPECT_EQ(sortedByName(files.value), sortedByName(site));
+}
+#endif
+
 TEST(PagesImage, OutputDependsOnlyOnTheFiles) {
     // Directory listing order follows creation order on many file systems.
     TempFolder temp;

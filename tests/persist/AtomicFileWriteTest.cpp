@@ -121,6 +121,22 @@ TEST(AtomicFileWrite, FolderSyncFailureSaysTheFileWasWritten) {
     EXPECT_EQ(contents(path), kNew);
 }
 
+#ifdef _WIN32
+// The \\?\ form of a path, as scripts give long paths: saved, and saved over, like any other.
+TEST(AtomicFileWrite, TakesTheExtendedLengthFormOfAPath) {
+    QTemporaryDir folder;
+    const QString plain = folder.filePath("out dir/a b.dat");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(plain).path()));
+    const QString extended = QStringLiteral("\\\\?\\") + QDir::toNativeSeparators(plain);
+    for (const QByteArray &bytes : {kOld, kNew}) {
+        const FileWriteResult result = WriteFileAtomically(extended, bytes);
+        ASSERT_TRUE(result.ok) << result.reason.toStdString();
+        EXPECT_EQ(contents(plain), bytes);
+    }
+    EXPECT_EQ(namesIn(QFileInfo(plain).path()), QStringList{"a b.dat"});
+}
+#endif
+
 #ifndef _WIN32
 // A save keeps what the old file had that is not its bytes: its permissions, and a link
 // stays a link to the file it named.
