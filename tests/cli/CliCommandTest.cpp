@@ -97,7 +97,7 @@ TEST(CliCommands, EachCommandAgainstTheSimulatedModule) {
          "Wrote the configuration to sim:talvorn-0 (serial number 74565)\n",
          ""},
         {{"--version"}, 0, "talvorn-cli ", ""},
-        {{"--help"}, 0, "  5  the module stopped answering\n", ""},
+        {{"--help"}, 0, "  5  the module stopped answering or was unplugged;", ""},
         {{"write", "--help"}, 0, "--verify", ""},
         {{"help", "time", "set"}, 0, "--at TIME", ""},
         {{"download", "-h"}, 0, "131000 bytes", ""},
