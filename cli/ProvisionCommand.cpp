@@ -15,7 +15,6 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <set>
 #include <thread>
 
 namespace talvorn::cli {
@@ -53,6 +52,8 @@ struct BenchRow {
     QString step = QStringLiteral("-");
     int stepsDone = 0;
     int steps = 0;
+    std::int64_t partDone = 0; // of the step under way, when it says (the pages' bytes)
+    std::int64_t partTotal = 0;
     Outcome outcome = Outcome::Waiting;
     QString message;   // why it failed, what it holds after a stop, why it was skipped
     QStringList holds; // the steps it has been through, for what a failure leaves
@@ -114,12 +115,22 @@ class ModuleWorker {
         // The conversations' log lines of several modules at once would be one tangle.
         run_->frontend().setVerbose(false);
         run_->useBus(command.bus());
+        run_->frontend().setProgressHandler([this](std::int64_t done, std::int64_t total) {
+            // Drawn with the table's next redraw, not on every report.
+            const std::lock_guard lock(bench_.mutex);
+            BenchRow &row = bench_.rows[index_];
+            row.partDone = done;
+            row.partTotal = total;
+            bench_.dirty = true;
+        });
     }
 
     CommandRun &run() { return *run_; }
+    // The session with its module, made before the thread starts: it names the device in
+    // the checks' messages.
+    void openSession(const std::string &path) { session_ = run_->sessionWith(path); }
     // The checks before any module is written are over: messages are the module's now.
     void checked() { checking_ = false; }
-    const QString &lastError() const { return lastError_; }
 
     void start(const BenchWork &work) {
         thread_ = std::thread([this, &work] { provision(work); });
@@ -138,15 +149,16 @@ class ModuleWorker {
         const QString device = run_ ? run_->device() : QString();
         if (!device.isEmpty() && line.startsWith(device + QStringLiteral(": ")))
             line = line.mid(device.size() + 2);
-        lastError_ = line;
-        const std::lock_guard lock(bench_.mutex);
-        bench_.note(index_, line);
+        // A failure may take two lines (why the link failed, then what failed): both count.
+        lastError_ = lastError_.isEmpty() ? line : lastError_ + QStringLiteral("; ") + line;
     }
 
     void step(const QString &name) {
+        lastError_.clear();
         const std::lock_guard lock(bench_.mutex);
         BenchRow &row = bench_.rows[index_];
         row.step = name;
+        row.partDone = row.partTotal = 0;
         row.outcome = Outcome::Running;
         bench_.note(index_, name);
     }
@@ -199,13 +211,17 @@ class ModuleWorker {
     void provision(const BenchWork &work) {
         CommandRun &run = *run_;
         ProvisionRecord record;
+        // A stop between steps; one after the last step leaves the module done.
         const auto stopped = [&] {
             if (!run.stopRequested())
                 return false;
             QString holds;
             {
                 const std::lock_guard lock(bench_.mutex);
-                holds = bench_.rows[index_].holds.join(QStringLiteral(", "));
+                const BenchRow &row = bench_.rows[index_];
+                if (row.stepsDone == row.steps)
+                    return false;
+                holds = row.holds.join(QStringLiteral(", "));
             }
             end(Outcome::Stopped,
                 QStringLiteral("stopped before its next step; it holds ") +
@@ -277,7 +293,7 @@ class ModuleWorker {
             if (stopped())
                 return;
         }
-        if (work.macForReport && record.mac.isEmpty()) {
+        if (work.macForReport && record.mac.isEmpty() && !run.stopRequested()) {
             step(QStringLiteral("MAC address"));
             ServerConfig scratch;
             SetConfigDefaults(scratch);
@@ -295,28 +311,35 @@ class ModuleWorker {
                 record.mac = member.value.toString();
     }
 
-  public:
-    std::unique_ptr<ModuleSession> session_;
-
-  private:
     Bench &bench_;
     std::size_t index_;
     CliEnvironment env_;
     std::unique_ptr<CommandRun> run_;
+    std::unique_ptr<ModuleSession> session_;
     QString lastError_;
     bool checking_ = true;
     std::thread thread_;
 };
 
+// A table line wider than the terminal would wrap and break the redraw in place; the
+// summary gives the whole message.
+constexpr qsizetype kTableLineWidth = 79;
+
 QString tableLine(const BenchRow &row) {
     QString progress =
         row.steps ? QStringLiteral("%1/%2").arg(row.stepsDone).arg(row.steps) : QString();
+    QString step = row.step;
+    if (row.outcome == Outcome::Running && row.partTotal > 0)
+        step += QStringLiteral(" %1%").arg(row.partDone * 100 / row.partTotal);
     QString outcome = outcomeWord(row.outcome);
     if (!row.message.isEmpty() && row.outcome != Outcome::Running)
         outcome += QStringLiteral(": ") + row.message;
-    return QStringLiteral("%1  %2  %3  %4  %5")
-        .arg(serialOf(row.module).leftJustified(10), QString::fromStdString(row.module.path),
-             row.step.leftJustified(13), progress.leftJustified(5), outcome);
+    const QString line =
+        QStringLiteral("%1  %2  %3  %4  %5")
+            .arg(serialOf(row.module).leftJustified(10), QString::fromStdString(row.module.path),
+                 step.leftJustified(13), progress.leftJustified(5), outcome);
+    return line.size() > kTableLineWidth ? line.left(kTableLineWidth - 3) + QStringLiteral("...")
+                                         : line;
 }
 
 // The modules the options name: every one attached, or those of --device and --serial.
@@ -347,6 +370,26 @@ QString unusable(const ModuleEntry &module) {
     return {};
 }
 
+// Standard error for the length of a provision: one writer at a time, as the workers' runs
+// may say something there too (a trace file that could not be written).
+class SerializedErrors {
+  public:
+    explicit SerializedErrors(CliEnvironment &env) : env_(env), err_(env.err) {
+        env.err = [this](const QString &text) {
+            const std::lock_guard lock(mutex_);
+            err_(text);
+        };
+    }
+    ~SerializedErrors() { env_.err = err_; }
+    SerializedErrors(const SerializedErrors &) = delete;
+    SerializedErrors &operator=(const SerializedErrors &) = delete;
+
+  private:
+    CliEnvironment &env_;
+    std::function<void(const QString &)> err_;
+    std::mutex mutex_;
+};
+
 } // namespace
 
 // provision: every module attached (or those picked) given the same work at once, one
@@ -354,6 +397,7 @@ QString unusable(const ModuleEntry &module) {
 int RunProvision(CommandRun &run) {
     const Options &options = run.options();
     CliEnvironment &env = run.environment();
+    const SerializedErrors serialized(env);
     BenchWork work;
     work.clock = options.clock;
     work.verify = options.verify;
@@ -430,7 +474,7 @@ int RunProvision(CommandRun &run) {
         auto worker = std::make_unique<ModuleWorker>(run, bench, i);
         const BenchRow &row = bench.rows[i];
         if (row.outcome == Outcome::Waiting) {
-            worker->session_ = worker->run().sessionWith(row.module.path);
+            worker->openSession(row.module.path);
             // Every module's record is checked before any module is written.
             if (work.sources)
                 if (const int exit =
