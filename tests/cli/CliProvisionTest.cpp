@@ -238,23 +238,43 @@ TEST(CliProvision, AReportThatCannotBeWrittenIsExitFour) {
     EXPECT_TRUE(result.out.endsWith("2 done, 0 failed, 0 skipped\n")) << result;
 }
 
-// Ctrl-C stops every module after its current exchange; the summary says each one's state.
+// Ctrl-C stops every module after its current exchange; the summary says what each holds.
 TEST(CliProvision, AStopEndsEveryModuleAndSaysWhatEachHolds) {
-    Bench bench(3);
-    std::atomic<int> stop{0};
-    bench.h.env.stopSignal = &stop;
-    int count = 0;
-    // Asked to stop as the first module answers its first report after being listed.
-    bench.modules[0]->setResponder([&stop, &count](const HidReport &) {
-        if (++count == 2)
-            stop = SIGINT;
-        return std::optional<HidReport>();
-    });
-    const CliResult result = bench.h.run(bench.provision({"--clock"}));
-    EXPECT_EQ(result.exit, 128 + SIGINT) << result;
-    EXPECT_TRUE(result.out.contains(summaryLine(0, "stopped: "))) << result;
-    EXPECT_FALSE(result.out.contains("running")) << result;
-    EXPECT_FALSE(result.out.contains("waiting")) << result;
+    const struct {
+        const char *name;
+        std::function<bool(const HidReport &, int count)> stopAt; // on the first module
+        QString holds;
+    } cases[] = {
+        // Its first report after the one that listed it: its first step's start.
+        {"first step", [](const HidReport &, int count) { return count == 2; },
+         "nothing on the module was changed"},
+        // Its first data report of the pages: the configuration is in.
+        {"pages", [](const HidReport &report, int) { return report[1] == 'w'; },
+         "done before: the new configuration"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Bench bench(3);
+        std::atomic<int> stop{0};
+        bench.h.env.stopSignal = &stop;
+        int count = 0;
+        bench.modules[0]->setResponder([&](const HidReport &report) {
+            if (c.stopAt(report, ++count))
+                stop = SIGINT;
+            return std::optional<HidReport>();
+        });
+        const CliResult result = bench.h.run(bench.provision({"--clock"}));
+        EXPECT_EQ(result.exit, 128 + SIGINT) << result;
+        const QStringList lines = result.out.split('\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 4) << result;
+        EXPECT_TRUE(lines[0].startsWith(summaryLine(0, "stopped: "))) << result;
+        EXPECT_TRUE(lines[0].contains(c.holds)) << result;
+        // The others were done already or stopped too, each saying so; none is left running.
+        for (int i = 1; i < 3; ++i)
+            EXPECT_TRUE(lines[i] == summaryLine(i, "done") ||
+                        lines[i].startsWith(summaryLine(i, "stopped: ")))
+                << result;
+    }
 }
 
 // On a terminal a table redrawn in place; in a pipe a line an event, none with -q.
@@ -279,5 +299,40 @@ TEST(CliProvision, ProgressIsATableOnATerminalAndLinesInAPipe) {
         Bench bench(2);
         const CliResult result = bench.h.run(bench.provision({"-q"}));
         EXPECT_EQ(result.err, "") << result;
+    }
+}
+
+// What provision is asked to give is checked from its entry before any module is touched.
+TEST(CliProvision, ACommandLineWithNothingToGiveIsAUsageError) {
+    const struct {
+        QStringList arguments;
+        QString error;
+    } cases[] = {
+        {{"provision"}, "provision needs something to give"},
+        {{"provision", "--pages", "site", "--image", "site.bin"}, "not both"},
+        {{"provision", "--clock", "--verify"}, "--verify checks a configuration written"},
+        {{"provision", "-", "--plan", "-"}, "only one of FILE and --plan"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        CliHarness h;
+        const CliResult result = h.run(c.arguments);
+        EXPECT_EQ(result.exit, 1) << result;
+        EXPECT_TRUE(result.err.contains(c.error)) << result;
+        EXPECT_TRUE(h.module->reportsReceived().empty());
+    }
+}
+
+// --serial and --device take one module of the bench; the others are not touched.
+TEST(CliProvision, APickedModuleIsTheOnlyOneProvisioned) {
+    for (const QStringList &pick :
+         {QStringList{"--serial", "74566"}, QStringList{"--device", "sim:talvorn-1"}}) {
+        SCOPED_TRACE(pick.join(' ').toStdString());
+        Bench bench(3);
+        const CliResult result = bench.h.run(pick + bench.provision());
+        EXPECT_EQ(result.exit, 0) << result;
+        EXPECT_EQ(result.out, summaryLine(1, "done") + "\n1 done, 0 failed, 0 skipped\n");
+        EXPECT_FALSE(bench.modules[0]->imageComplete());
+        EXPECT_FALSE(bench.modules[2]->imageComplete());
     }
 }
