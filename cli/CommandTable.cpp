@@ -334,6 +334,12 @@ report skips the modules it shows as done.)roff",
                                               "FILE, --set or --plan too");
                     if (o.inputFile == kStandard && o.planFile == kStandard)
                         return QStringLiteral("only one of FILE and --plan can be standard input");
+                    if (o.json)
+                        return QStringLiteral("provision prints a summary; --report FILE gives "
+                                              "each module's result as JSON");
+                    if (o.wait)
+                        return QStringLiteral("provision takes the modules attached now; run it "
+                                              "again with --report FILE for the next ones");
                     return QString();
                 },
             .handler = RunProvision,

@@ -312,6 +312,8 @@ TEST(CliProvision, ACommandLineWithNothingToGiveIsAUsageError) {
         {{"provision", "--pages", "site", "--image", "site.bin"}, "not both"},
         {{"provision", "--clock", "--verify"}, "--verify checks a configuration written"},
         {{"provision", "-", "--plan", "-"}, "only one of FILE and --plan"},
+        {{"provision", "--clock", "--json"}, "--report FILE gives each module's result"},
+        {{"--wait", "provision", "--clock"}, "provision takes the modules attached now"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
