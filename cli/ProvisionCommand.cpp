@@ -80,10 +80,6 @@ class Bench {
     }
 };
 
-QString serialOf(const ModuleEntry &module) {
-    return module.identified ? QString::number(module.serialNumber) : QStringLiteral("-");
-}
-
 // What a provision sends to each module, loaded and checked before any module is touched.
 struct BenchWork {
     std::unique_ptr<RecordSources> sources; // none: no configuration is written
@@ -336,7 +332,7 @@ QString tableLine(const BenchRow &row) {
         outcome += QStringLiteral(": ") + row.message;
     const QString line =
         QStringLiteral("%1  %2  %3  %4  %5")
-            .arg(serialOf(row.module).leftJustified(10), QString::fromStdString(row.module.path),
+            .arg(SerialText(row.module).leftJustified(10), QString::fromStdString(row.module.path),
                  step.leftJustified(13), progress.leftJustified(5), outcome);
     return line.size() > kTableLineWidth ? line.left(kTableLineWidth - 3) + QStringLiteral("...")
                                          : line;
@@ -498,61 +494,66 @@ int RunProvision(CommandRun &run) {
 
     const bool table = env.errIsTerminal && !options.quiet;
     int drawn = 0;
-    const auto draw = [&] {
+    // What to show, under the bench's lock; shown after it, so a slow terminal or disk never
+    // holds up a worker between two reports.
+    const auto tableText = [&] {
         QString text;
         if (drawn)
             text += QStringLiteral("\x1b[%1A").arg(drawn);
         for (const BenchRow &row : bench.rows)
             text += QStringLiteral("\r\x1b[K") + tableLine(row) + QLatin1Char('\n');
         drawn = int(bench.rows.size());
-        env.err(text);
+        return text;
+    };
+    const auto allEnded = [&] {
+        for (const BenchRow &row : bench.rows)
+            if (row.outcome == Outcome::Waiting || row.outcome == Outcome::Running)
+                return false;
+        return true;
     };
     bool reportFailed = false;
-    const auto writeReport = [&] {
-        for (BenchRow &row : bench.rows) {
-            if (row.reported || row.outcome == Outcome::Waiting || row.outcome == Outcome::Running)
-                continue;
-            row.reported = true;
-            if (!report.isOpen())
-                continue;
-            if (const QString problem = report.append(row.record, env.now());
+    for (bool ended = false, first = true; !ended; first = false) {
+        QString text;
+        std::vector<ProvisionRecord> ends; // the modules that ended since the last look
+        {
+            std::unique_lock lock(bench.mutex);
+            // The first look at once (the table as the modules start); then the table at most
+            // a few times a second, a pipe's lines as they come. The wait is bounded: the
+            // workers' own time-outs end every conversation.
+            if (!first && table)
+                bench.changed.wait_for(lock, kTableRedrawInterval, allEnded);
+            else if (!first)
+                bench.changed.wait_for(lock, kTableRedrawInterval,
+                                       [&] { return !bench.events.empty() || allEnded(); });
+            ended = started == 0 || allEnded();
+            if (table) {
+                if (bench.dirty || ended)
+                    text = tableText();
+            } else if (!options.quiet) {
+                for (const QString &event : bench.events)
+                    text += QStringLiteral("talvorn-cli: ") + event + QLatin1Char('\n');
+            }
+            bench.events.clear();
+            bench.dirty = false;
+            for (BenchRow &row : bench.rows)
+                if (!row.reported && row.outcome != Outcome::Waiting &&
+                    row.outcome != Outcome::Running) {
+                    row.reported = true;
+                    ends.push_back(row.record);
+                }
+        }
+        if (!text.isEmpty())
+            env.err(text);
+        if (!report.isOpen())
+            continue;
+        // Each module's line as it ends, flushed: a crash loses no module that ended.
+        for (const ProvisionRecord &record : ends)
+            if (const QString problem = report.append(record, env.now());
                 !problem.isEmpty() && !reportFailed) {
                 reportFailed = true;
                 run.error(options.reportFile,
                           QStringLiteral("cannot write the report: ") + problem);
             }
-        }
-    };
-    {
-        std::unique_lock lock(bench.mutex);
-        const auto allEnded = [&] {
-            for (const BenchRow &row : bench.rows)
-                if (row.outcome == Outcome::Waiting || row.outcome == Outcome::Running)
-                    return false;
-            return true;
-        };
-        while (true) {
-            const bool ended = started == 0 || allEnded();
-            if (table) {
-                if (bench.dirty || ended)
-                    draw();
-            } else if (!options.quiet) {
-                for (const QString &event : bench.events)
-                    env.err(QStringLiteral("talvorn-cli: ") + event + QLatin1Char('\n'));
-            }
-            bench.events.clear();
-            bench.dirty = false;
-            writeReport();
-            if (ended)
-                break;
-            // The table at most a few times a second; a pipe's lines as they come. The wait
-            // is bounded: the workers' own time-outs end every conversation.
-            if (table)
-                bench.changed.wait_for(lock, kTableRedrawInterval, allEnded);
-            else
-                bench.changed.wait_for(lock, kTableRedrawInterval,
-                                       [&] { return !bench.events.empty() || allEnded(); });
-        }
     }
     for (const auto &worker : workers)
         worker->join();
@@ -575,7 +576,7 @@ int RunProvision(CommandRun &run) {
             break;
         }
         summary += QStringLiteral("%1  %2  %3\n")
-                       .arg(serialOf(row.module).leftJustified(10),
+                       .arg(SerialText(row.module).leftJustified(10),
                             QString::fromStdString(row.module.path),
                             row.message.isEmpty()
                                 ? outcomeWord(row.outcome)
