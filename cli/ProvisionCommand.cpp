@@ -12,7 +12,6 @@
 #include <QJsonObject>
 
 #include <chrono>
-#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -24,6 +23,8 @@ using namespace std::chrono_literals;
 
 // How often the live table is redrawn at most: live to the eye, cheap on a slow terminal.
 constexpr auto kTableRedrawInterval = 250ms;
+// How often the command looks at its modules for news.
+constexpr auto kLookInterval = 20ms;
 
 enum class Outcome { Waiting, Running, Done, Failed, Skipped, Stopped };
 
@@ -64,7 +65,6 @@ struct BenchRow {
 class Bench {
   public:
     std::mutex mutex;
-    std::condition_variable changed;
     std::vector<BenchRow> rows;
     std::deque<QString> events; // one line each, for standard error in a pipe
     bool dirty = true;          // the table is to be redrawn
@@ -76,7 +76,6 @@ class Bench {
             QStringLiteral("%1 %2: %3")
                 .arg(SerialText(row.module), QString::fromStdString(row.module.path), event));
         dirty = true;
-        changed.notify_all();
     }
 };
 
@@ -165,7 +164,6 @@ class ModuleWorker {
         ++row.stepsDone;
         row.holds << holds;
         bench_.dirty = true;
-        bench_.changed.notify_all();
     }
 
     void end(Outcome outcome, const QString &message, const ProvisionRecord &record) {
@@ -484,14 +482,6 @@ int RunProvision(CommandRun &run) {
     for (const auto &worker : workers)
         worker->checked();
 
-    // Not one thread is started before every check has passed.
-    std::size_t started = 0;
-    for (std::size_t i = 0; i < workers.size(); ++i)
-        if (bench.rows[i].outcome == Outcome::Waiting) {
-            workers[i]->start(work);
-            ++started;
-        }
-
     const bool table = env.errIsTerminal && !options.quiet;
     int drawn = 0;
     // What to show, under the bench's lock; shown after it, so a slow terminal or disk never
@@ -511,30 +501,42 @@ int RunProvision(CommandRun &run) {
                 return false;
         return true;
     };
+    // The table as the modules start, before any thread can change it.
+    if (table)
+        env.err(tableText());
+    // Not one thread is started before every check has passed.
+    std::size_t started = 0;
+    for (std::size_t i = 0; i < workers.size(); ++i)
+        if (bench.rows[i].outcome == Outcome::Waiting) {
+            workers[i]->start(work);
+            ++started;
+        }
     bool reportFailed = false;
+    // A look every few hundredths of a second: a pipe's lines as they come, the table at most
+    // a few times a second, the modules' ends at once. The workers' own time-outs end every
+    // conversation, so the loop ends. (A timed wait on a condition variable would do too,
+    // but ThreadSanitizer here cannot see it take the lock back.)
+    auto nextDraw = std::chrono::steady_clock::now();
     for (bool ended = false, first = true; !ended; first = false) {
+        if (!first)
+            std::this_thread::sleep_for(kLookInterval);
         QString text;
         std::vector<ProvisionRecord> ends; // the modules that ended since the last look
         {
-            std::unique_lock lock(bench.mutex);
-            // The first look at once (the table as the modules start); then the table at most
-            // a few times a second, a pipe's lines as they come. The wait is bounded: the
-            // workers' own time-outs end every conversation.
-            if (!first && table)
-                bench.changed.wait_for(lock, kTableRedrawInterval, allEnded);
-            else if (!first)
-                bench.changed.wait_for(lock, kTableRedrawInterval,
-                                       [&] { return !bench.events.empty() || allEnded(); });
+            const std::lock_guard lock(bench.mutex);
             ended = started == 0 || allEnded();
             if (table) {
-                if (bench.dirty || ended)
+                const auto now = std::chrono::steady_clock::now();
+                if ((bench.dirty && now >= nextDraw) || ended) {
                     text = tableText();
+                    bench.dirty = false;
+                    nextDraw = now + kTableRedrawInterval;
+                }
             } else if (!options.quiet) {
                 for (const QString &event : bench.events)
                     text += QStringLiteral("talvorn-cli: ") + event + QLatin1Char('\n');
             }
             bench.events.clear();
-            bench.dirty = false;
             for (BenchRow &row : bench.rows)
                 if (!row.reported && row.outcome != Outcome::Waiting &&
                     row.outcome != Outcome::Running) {
