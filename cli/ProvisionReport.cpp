@@ -40,7 +40,8 @@ QString ProvisionReport::open() {
 
 QByteArray ProvisionReport::Line(const ProvisionRecord &record, const QDateTime &time) {
     QJsonObject object{
-        {QStringLiteral("time"), time.toString(Qt::ISODate)},
+        // With its offset from UTC: a bench's report outlives a change of clocks.
+        {QStringLiteral("time"), time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODate)},
         {QStringLiteral("serial"),
          record.serial ? QJsonValue(qint64(*record.serial)) : QJsonValue()},
         {QStringLiteral("mac"), record.mac.isEmpty() ? QJsonValue() : QJsonValue(record.mac)},
