@@ -287,7 +287,8 @@ standard error is not a terminal there is none.)roff",
                 "failed. --report appends a JSON line for each module as it ends (time,\n"
                 "serial, mac, revision, device, fields, image size and sha256, clock,\n"
                 "verified, outcome, message); a run given the same report skips the modules\n"
-                "it shows as done.\n"),
+                "it shows as done. Ctrl-C or SIGTERM stops each module after its current\n"
+                "exchange, and the summary says what each one holds.\n"),
             .manual = R"roff(Every module attached, or the one
 .B \-\-device
 or
