@@ -338,3 +338,22 @@ TEST(CliProvision, APickedModuleIsTheOnlyOneProvisioned) {
         EXPECT_FALSE(bench.modules[2]->imageComplete());
     }
 }
+
+// Each module's line is in the report, flushed, as soon as it ends, while another module is
+// still at work: a crash then would lose no module that ended.
+TEST(CliProvision, AModulesReportLineIsWrittenAsItEnds) {
+    Bench bench(3);
+    const QString report = bench.h.file("bench.jsonl");
+    // The first module answers slowly; at each of its reports the report file is looked at.
+    bench.modules[0]->setLatency(std::chrono::milliseconds(40));
+    int linesSeen = 0;
+    bench.modules[0]->setResponder([&](const HidReport &) {
+        QFile file(report);
+        if (file.open(QIODevice::ReadOnly))
+            linesSeen = std::max(linesSeen, int(file.readAll().count('\n')));
+        return std::optional<HidReport>();
+    });
+    const CliResult result = bench.h.run({"provision", "--clock", "--report", report});
+    EXPECT_EQ(result.exit, 0) << result;
+    EXPECT_EQ(linesSeen, 2) << result;
+}
