@@ -302,7 +302,7 @@ writes.)roff"},
                  return QStringLiteral("--format: '%1' is neither dat nor json").arg(v);
              return QString();
          }},
-        {{{"--set"}, "FIELD=VALUE", ValueKind::Field, {}, {"write", "diff"},
+        {{{"--set"}, "FIELD=VALUE", ValueKind::Field, {}, {"write", "diff", "provision"},
           "change one field; may be given many times; {serial}\n"
           "in VALUE becomes the module's serial number",
           R"roff(.BR write " and " diff :
@@ -311,7 +311,7 @@ change one field; may be given many times.)roff"},
              o.settings << v;
              return QString();
          }},
-        {{{"--plan"}, "FILE.csv", ValueKind::File, {}, {"write", "diff"},
+        {{{"--plan"}, "FILE.csv", ValueKind::File, {}, {"write", "diff", "provision"},
           "take the fields of the row whose serial column is the\n"
           "module's ('-': standard input); a module with no row\n"
           "is refused",
@@ -323,7 +323,7 @@ standard input).)roff"},
              o.planFile = v;
              return needsName("--plan", "a file name", v);
          }},
-        {{{"--verify"}, {}, ValueKind::None, {}, {"write"},
+        {{{"--verify"}, {}, ValueKind::None, {}, {"write", "provision"},
           "read the configuration back and compare field by field",
           R"roff(.BR write :
 read the configuration back and compare field by field.)roff"},
@@ -350,7 +350,7 @@ the local time to set, as "YYYY-MM-DD HH:MM:SS", in the years 2000 to 2255.)roff
                      .arg(kLastClockYear);
              return QString();
          }},
-        {{{"--image"}, "FILE", ValueKind::File, {}, {"download"},
+        {{{"--image"}, "FILE", ValueKind::File, {}, {"download", "provision"},
           "download this image (as 'pack' writes it) instead of\n"
           "packing a folder",
           R"roff(.BR download :
@@ -363,7 +363,7 @@ download this image instead of packing a folder.)roff"},
           {},
           ValueKind::None,
           {},
-          {"download"},
+          {"download", "provision"},
           "send an --image that is not in the bundled packer's\n"
           "format (a module whose appware has a packer of its own)",
           R"roff(.BR download :
@@ -374,6 +374,37 @@ packer of its own; only its size is checked.)roff"},
          [](Options &o, const QString &) {
              o.anyImageFormat = true;
              return QString();
+         }},
+        {{{"--pages"}, "FOLDER", ValueKind::Folder, {}, {"provision"},
+          "pack this folder of web pages, as 'download FOLDER'\n"
+          "does, and download it to every module",
+          R"roff(.BR provision :
+pack this folder of web pages as
+.B download
+does and download it to every module.)roff"},
+         [](Options &o, const QString &v) {
+             o.folder = v;
+             return needsName("--pages", "a folder name", v);
+         }},
+        {{{"--clock"}, {}, ValueKind::None, {}, {"provision"},
+          "set each module's clock from this computer's",
+          R"roff(.BR provision :
+set each module's clock from this computer's, as
+.B time set
+does.)roff"},
+         [](Options &o, const QString &) {
+             o.clock = true;
+             return QString();
+         }},
+        {{{"--report"}, "FILE", ValueKind::File, {}, {"provision"},
+          "append a JSON line for each module as it ends; the\n"
+          "modules it shows as done are skipped",
+          R"roff(.BR provision :
+append one JSON object a line for each module as it ends, written and flushed at once;
+the modules a report shows as done are skipped by a run given the same report.)roff"},
+         [](Options &o, const QString &v) {
+             o.reportFile = v;
+             return needsName("--report", "a file name", v);
          }},
     };
     return rules;

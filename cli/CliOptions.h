@@ -26,6 +26,7 @@ enum ExitCode : int {
     kExitNoAnswer = 5, // the module stopped answering or was unplugged
     kExitInUse = 6,    // another program is talking to the module
     kExitDiffers = 7,  // diff: a write would change the module's configuration
+    kExitSomeFailed = 8, // provision: some modules failed, each named in the summary
 };
 
 // The form of a configuration file: the window's 168-byte .dat or read --json's JSON.
@@ -71,6 +72,8 @@ struct Options {
     QString folder;                   // download FOLDER, pack FOLDER
     QString imageFile;                // download --image FILE, image list FILE
     bool anyImageFormat = false;      // download --any-format: --image is sent unchecked
+    bool clock = false;               // provision --clock: each module's clock from this one
+    QString reportFile;               // provision --report: a JSON line a module, appended
 };
 
 struct ParsedCommandLine {

@@ -66,7 +66,7 @@ int CommandRun::setUpBus() {
 }
 
 HidBus &CommandRun::bus() {
-    return stack_->bus();
+    return sharedBus_ ? *sharedBus_ : stack_->bus();
 }
 
 HidBus *CommandRun::simulatedBus() {

@@ -44,6 +44,9 @@ class CommandRun {
     // problem with a file is said and its exit status returned.
     int setUpBus();
     HidBus &bus();
+    // A run of its own for one module of several (provision's workers): the bus the
+    // command's own run set up, shared, instead of a stack of its own.
+    void useBus(HidBus &bus) { sharedBus_ = &bus; }
     // The simulated modules' own bus; none without --simulate.
     HidBus *simulatedBus();
     // A conversation the simulated module's state file could not keep (not loaded or not
@@ -60,6 +63,7 @@ class CommandRun {
     const CommandInfo &command_;
     TerminalFrontend frontend_;
     std::unique_ptr<BusStack> stack_;
+    HidBus *sharedBus_ = nullptr;
     QString device_;
 };
 

@@ -18,6 +18,7 @@ int RunTimeSet(CommandRun &run);
 int RunDownload(CommandRun &run);
 int RunPack(CommandRun &run);
 int RunImageList(CommandRun &run);
+int RunProvision(CommandRun &run);
 
 namespace {
 
@@ -264,6 +265,85 @@ standard error is not a terminal there is none.)roff",
                                : QString();
                 },
             .handler = RunDownload,
+            .needsModule = true,
+        },
+        {
+            .name = QStringLiteral("provision"),
+            .summary = QStringLiteral("configure every module attached at once"),
+            .usage = QStringLiteral(
+                "Usage: talvorn-cli provision [FILE.dat | FILE.json | -] [--plan FILE.csv]\n"
+                "                             [--set FIELD=VALUE ...] [--verify]\n"
+                "                             [--pages FOLDER | --image FILE] [--clock]\n"
+                "                             [--report FILE] [options]\n\n"
+                "Gives every module attached (or the one --device or --serial picks) what\n"
+                "'write' with the same sources writes, then the pages ('download'), then the\n"
+                "clock ('time set'), every module at once on a link of its own. Every module's\n"
+                "record and the image are checked before anything is written to any module;\n"
+                "only start reports go out first, to learn the serial numbers. A module that\n"
+                "fails fails alone. On a terminal a table on standard error shows each\n"
+                "module's step, progress and outcome; in a pipe there is a line for each\n"
+                "event. Standard output ends with a summary, a line a module. Exit status 0\n"
+                "when every module is done (or skipped as done in --report), 8 when some\n"
+                "failed. --report appends a JSON line for each module as it ends (time,\n"
+                "serial, mac, revision, device, fields, image size and sha256, clock,\n"
+                "verified, outcome, message); a run given the same report skips the modules\n"
+                "it shows as done. Ctrl-C or SIGTERM stops each module after its current\n"
+                "exchange, and the summary says what each one holds.\n"),
+            .manual = R"roff(Every module attached, or the one
+.B \-\-device
+or
+.B \-\-serial
+picks, is given at once, each on a link and a thread of its own: the configuration
+.B write
+with the same sources writes
+.RB ( \-\-verify
+as write's), the pages of
+.B \-\-pages
+.I FOLDER
+or
+.B \-\-image
+.IR FILE ,
+and with
+.B \-\-clock
+this computer's time. Every module's record and the image are checked before anything
+is written to any module: only the start reports that learn the serial numbers go out
+first. A module that fails (program mode, no answer, unplugged, in use, a difference
+found by
+.BR \-\-verify )
+fails alone. On a terminal a table on standard error shows each module's step,
+progress and outcome; otherwise a line for each event. A summary, one line a module,
+ends standard output. Ctrl-C or SIGTERM stops each module after its current exchange
+and says what each holds.
+.B \-\-report
+.I FILE
+appends one JSON object a line for each module as it ends; a run given the same
+report skips the modules it shows as done.)roff",
+            .operands = configFile,
+            .check =
+                [](const Options &o) {
+                    if (!o.folder.isEmpty() && !o.imageFile.isEmpty())
+                        return QStringLiteral("provision takes --pages FOLDER or --image FILE, "
+                                              "not both");
+                    const bool record =
+                        !o.inputFile.isEmpty() || !o.settings.isEmpty() || !o.planFile.isEmpty();
+                    if (!record && o.folder.isEmpty() && o.imageFile.isEmpty() && !o.clock)
+                        return QStringLiteral(
+                            "provision needs something to give: FILE.dat, FILE.json, --set or "
+                            "--plan, --pages FOLDER or --image FILE, or --clock");
+                    if (o.verify && !record)
+                        return QStringLiteral("--verify checks a configuration written: give "
+                                              "FILE, --set or --plan too");
+                    if (o.inputFile == kStandard && o.planFile == kStandard)
+                        return QStringLiteral("only one of FILE and --plan can be standard input");
+                    if (o.json)
+                        return QStringLiteral("provision prints a summary; --report FILE gives "
+                                              "each module's result as JSON");
+                    if (o.wait)
+                        return QStringLiteral("provision takes the modules attached now; run it "
+                                              "again with --report FILE for the next ones");
+                    return QString();
+                },
+            .handler = RunProvision,
             .needsModule = true,
         },
         {

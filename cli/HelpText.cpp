@@ -69,6 +69,7 @@ QString HelpText(const CommandInfo *command) {
         "     that leaves on the module\n"
         "  6  TALVORN is in use by another program\n"
         "  7  diff: a write would change something\n"
+        "  8  provision: some modules failed; the summary names each and why\n"
         "  130, 143  stopped by Ctrl-C (SIGINT) or SIGTERM after the current exchange,\n"
         "     or at once while a report waits for its reply; the message says what\n"
         "     that leaves on the module; while waiting for a module (--wait), at once,\n"

@@ -19,9 +19,6 @@
 #include <utility>
 
 namespace talvorn::cli {
-namespace {
-
-constexpr qint64 kMaxJsonFileSize = kMaxJsonConfigSize;
 
 // What write and diff put on the module, read and checked before it is touched.
 struct RecordSource {
@@ -32,6 +29,10 @@ struct RecordSource {
     QJsonObject json;    // Json: its fields, over the module's own
     std::optional<ProvisioningPlan> plan;
 };
+
+namespace {
+
+constexpr qint64 kMaxJsonFileSize = kMaxJsonConfigSize;
 
 // The plan as a message names it: its file, or standard input.
 QString planSubject(const Options &options) {
@@ -288,11 +289,18 @@ int composeFields(CommandRun &run, const RecordSource &source, const ServerConfi
     return kExitUsage;
 }
 
-int checkBeforeModule(CommandRun &run, const RecordSource &source) {
+// The record's base before the module is read: the .dat file's, or the defaults.
+ServerConfig baseBeforeModule(const RecordSource &source) {
+    if (source.kind == RecordSource::Kind::Dat)
+        return source.record;
     ServerConfig defaults;
     SetConfigDefaults(defaults);
+    return defaults;
+}
+
+int checkBeforeModule(CommandRun &run, const RecordSource &source) {
     const bool dat = source.kind == RecordSource::Kind::Dat;
-    const ServerConfig &base = dat ? source.record : defaults;
+    const ServerConfig base = baseBeforeModule(source);
     const QString baseSubject = dat ? source.subject : QString();
     ConfigFields fields;
     if (const int exit = composeFields(run, source, base, baseSubject, std::nullopt, fields))
@@ -316,8 +324,7 @@ int prepareRecord(CommandRun &run, ModuleSession &session, const RecordSource &s
         moduleRead == ModuleConfigRead::Always || source.kind != RecordSource::Kind::Dat;
     if (readModule) {
         SetConfigDefaults(prepared.module);
-        const ConversationResult read =
-            ReadModuleConfig(run, session, prepared.module, &identity);
+        const ConversationResult read = ReadModuleConfig(run, session, prepared.module, &identity);
         if (read.exit)
             return read.exit;
     } else if (needsIdentity(run.options(), source)) {
@@ -371,6 +378,28 @@ int OpenForWrite(CommandRun &run, std::unique_ptr<ModuleSession> &session, Prepa
     if (!session)
         return exit;
     return prepareRecord(run, *session, source, moduleRead, prepared);
+}
+
+RecordSources::RecordSources() = default;
+RecordSources::~RecordSources() = default;
+
+int RecordSources::load(CommandRun &run) {
+    source_ = std::make_unique<RecordSource>();
+    if (const int exit = loadRecordSource(run, *source_))
+        return exit;
+    return checkBeforeModule(run, *source_);
+}
+
+int RecordSources::checkFor(CommandRun &run, std::uint32_t serial) const {
+    const bool dat = source_->kind == RecordSource::Kind::Dat;
+    ConfigFields fields;
+    return composeFields(run, *source_, baseBeforeModule(*source_),
+                         dat ? source_->subject : QString(), serial, fields);
+}
+
+int RecordSources::prepare(CommandRun &run, ModuleSession &session,
+                           PreparedRecord &prepared) const {
+    return prepareRecord(run, session, *source_, ModuleConfigRead::WhenSourcesNeedIt, prepared);
 }
 
 } // namespace talvorn::cli

@@ -31,6 +31,30 @@ enum class ModuleConfigRead { WhenSourcesNeedIt, Always };
 int OpenForWrite(CommandRun &run, std::unique_ptr<ModuleSession> &session, PreparedRecord &prepared,
                  ModuleConfigRead moduleRead);
 
+struct RecordSource;
+
+// write's sources read and checked once, then a record composed for each of several modules
+// (provision). Reading only: one may serve several threads once loaded.
+class RecordSources {
+  public:
+    RecordSources();
+    ~RecordSources();
+    RecordSources(const RecordSources &) = delete;
+    RecordSources &operator=(const RecordSources &) = delete;
+
+    // The files, the plan and --set read and checked on the file's record or the defaults;
+    // a failure is said and its exit status returned.
+    int load(CommandRun &run);
+    // The checks again with the plan's row for `serial`: a module with no row, or a row with a
+    // bad value, is refused before any module is written.
+    int checkFor(CommandRun &run, std::uint32_t serial) const;
+    // The record write would send to the session's module, as OpenForWrite composes it.
+    int prepare(CommandRun &run, ModuleSession &session, PreparedRecord &prepared) const;
+
+  private:
+    std::unique_ptr<RecordSource> source_;
+};
+
 // Reads the module's configuration over `record` (the bytes a read does not bring keep
 // their values); the result's header names the appware too, and its members the MAC address.
 ConversationResult ReadModuleConfig(CommandRun &run, ModuleSession &session, ServerConfig &record,

@@ -32,6 +32,8 @@ void TerminalFrontend::addLogLine(const QString &line) {
 }
 
 void TerminalFrontend::showProgress(std::int64_t done, std::int64_t total) {
+    if (progressHandler_)
+        progressHandler_(done, total);
     if (!bar_)
         return;
     if (!bar_->active())

@@ -23,6 +23,10 @@ class TerminalFrontend final : public Frontend {
     void setDevice(const QString &device) { device_ = device; }
     // The bar the download's progress goes to; the command finishes it.
     void setProgressBar(ProgressBar *bar) { bar_ = bar; }
+    // Where the progress goes besides a bar: a table that shows several modules' at once.
+    void setProgressHandler(std::function<void(std::int64_t done, std::int64_t total)> handler) {
+        progressHandler_ = std::move(handler);
+    }
 
     void addLogLine(const QString &line) override;
     void clearLog() override {}
@@ -39,6 +43,7 @@ class TerminalFrontend final : public Frontend {
     bool verbose_ = false;
     QString device_;
     ProgressBar *bar_ = nullptr;
+    std::function<void(std::int64_t, std::int64_t)> progressHandler_;
     QString lastError_;
 };
 

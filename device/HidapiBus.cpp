@@ -86,6 +86,7 @@ std::vector<HidInterfaceInfo> HidapiBus::enumerate() {
     std::vector<HidInterfaceInfo> list;
     if (!ready())
         return list;
+    const std::lock_guard lock(libraryMutex_);
     hid_device_info *all = hid_enumerate(0, 0);
     for (const hid_device_info *info = all; info; info = info->next) {
         list.push_back({{hardwareIdText(info->vendor_id, info->product_id, info->release_number)},
@@ -98,6 +99,7 @@ std::vector<HidInterfaceInfo> HidapiBus::enumerate() {
 OpenResult HidapiBus::open(const std::string &path, OpenMode) {
     if (!ready())
         return {nullptr, "the HID library could not be initialised: " + initFailure_};
+    const std::lock_guard lock(libraryMutex_);
     errno = 0;
     HidDevicePtr device(hid_open_path(path.c_str()));
     if (!device) {

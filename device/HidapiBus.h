@@ -45,6 +45,9 @@ class HidapiBus final : public HidBus {
     mutable bool initialised_ = false;
     mutable std::string initFailure_;
     std::function<void()> unavailableHandler_;
+    // hidapi keeps the error of its last listing or open in one global: a listing and an
+    // open run one at a time (provision opens several modules from several threads).
+    std::mutex libraryMutex_;
 };
 
 } // namespace talvorn

@@ -266,7 +266,7 @@ TEST(CommandLineDocs, ManPageNamesEveryCommandOptionAndStatus) {
     for (const OptionInfo &option : OptionTable())
         for (const QString &name : option.names)
             EXPECT_TRUE(page.contains(name)) << "talvorn-cli.1 lacks " << name.toStdString();
-    for (int status = kExitDone; status <= kExitDiffers; ++status)
+    for (int status = kExitDone; status <= kExitSomeFailed; ++status)
         EXPECT_TRUE(page.contains(QStringLiteral(".TP\n.B %1\n").arg(status)))
             << "talvorn-cli.1 lacks exit status " << status;
     EXPECT_TRUE(page.contains(".TP\n.BR 130 \", \" 143\n")) << "talvorn-cli.1 lacks 130, 143";
@@ -285,7 +285,7 @@ TEST(CommandLineDocs, ReadmeNamesEveryOptionAndStatus) {
                 QStringLiteral("[`/ (\\[]%1[`/ =\\]]").arg(QRegularExpression::escape(name)))))
                 << "the README lacks " << name.toStdString();
     for (const char *status : {"0 done", "1 usage", "2 no module", "3 the", "4 a file", "5 the",
-                               "6 TALVORN", "7 `diff`", "130 or 143"})
+                               "6 TALVORN", "7 `diff`", "8 `provision`", "130 or 143"})
         EXPECT_TRUE(section.contains(QString::fromLatin1(status))) << status;
 }
 

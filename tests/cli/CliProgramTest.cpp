@@ -111,21 +111,22 @@ TEST(CliProgram, ReadmeProvisioningExampleRunsAsWritten) {
     QFile readme(QStringLiteral(TALVORN_SOURCE_DIR "/README.md"));
     ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(readme.readAll());
-    const QRegularExpression block("<!-- provision\\.sh:[^\\n]*-->\\n```bash\\n(.*?)```",
+    const QRegularExpression block("<!-- bench\\.sh:[^\\n]*-->\\n```bash\\n(.*?)```",
                                    QRegularExpression::DotMatchesEverythingOption);
     const QRegularExpressionMatch match = block.match(text);
-    ASSERT_TRUE(match.hasMatch()) << "README.md has no provision.sh block";
+    ASSERT_TRUE(match.hasMatch()) << "README.md has no bench.sh block";
 
     QTemporaryDir work;
-    QFile scriptFile(work.filePath("provision.sh"));
+    QFile scriptFile(work.filePath("bench.sh"));
     ASSERT_TRUE(scriptFile.open(QIODevice::WriteOnly));
     scriptFile.write(match.captured(1).toUtf8());
     scriptFile.close();
     ASSERT_EQ(runProgram({"--simulate", "read", "-o", "lab.dat"}, work.path()).exit, 0);
-    // The plan the README's lines make: a row for the simulated module's serial number.
+    // The plan the README's lines make: a row for each simulated module's serial number.
     QFile plan(work.filePath("lab.csv"));
     ASSERT_TRUE(plan.open(QIODevice::WriteOnly));
-    plan.write("serial,ip,device-name\n74565,192.168.0.21,lab-{serial}\n");
+    plan.write("serial,ip,device-name\n74565,192.168.0.21,lab-{serial}\n"
+               "74566,192.168.0.22,lab-{serial}\n");
     plan.close();
     ASSERT_TRUE(QDir(work.path()).mkdir("site"));
     QFile page(work.filePath("site/index.htm"));
@@ -133,17 +134,27 @@ TEST(CliProgram, ReadmeProvisioningExampleRunsAsWritten) {
     page.write("<h1>Lab</h1>\n");
     page.close();
 
-    QProcess process;
-    process.setWorkingDirectory(work.path());
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("PATH", programDir() + ":" + environment.value("PATH"));
-    process.setProcessEnvironment(environment);
-    process.start("bash", {"provision.sh", "1", "--simulate"});
-    ASSERT_TRUE(process.waitForFinished(60000));
-    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
-    EXPECT_EQ(process.exitCode(), 0) << err.toStdString();
-    EXPECT_EQ(QString::fromLocal8Bit(process.readAllStandardOutput()), "74565\n")
-        << err.toStdString();
+    const auto runScript = [&] {
+        QProcess process;
+        process.setWorkingDirectory(work.path());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("PATH", programDir() + ":" + environment.value("PATH"));
+        process.setProcessEnvironment(environment);
+        process.start("bash", {"bench.sh", "--simulate", "2"});
+        EXPECT_TRUE(process.waitForFinished(60000));
+        const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+        EXPECT_EQ(process.exitCode(), 0) << err.toStdString();
+        return QString::fromLocal8Bit(process.readAllStandardOutput());
+    };
+    const QString first = runScript();
+    EXPECT_TRUE(first.contains(QRegularExpression("74565 +sim:talvorn-0  done\\n")))
+        << first.toStdString();
+    EXPECT_TRUE(first.contains(QRegularExpression("74566 +sim:talvorn-1  done\\n")))
+        << first.toStdString();
+    EXPECT_TRUE(first.endsWith("2 done, 0 failed, 0 skipped\n")) << first.toStdString();
+    // Run again with the same report: nothing left to do.
+    const QString second = runScript();
+    EXPECT_TRUE(second.endsWith("0 done, 0 failed, 2 skipped\n")) << second.toStdString();
 }
 
 // A local time the clocks skip has no moment to set; the zone is the process's own, so the
