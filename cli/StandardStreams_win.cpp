@@ -26,6 +26,12 @@ void UseBinaryStandardStreams() {
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
+    // provision's table moves the cursor with the terminal's escape codes, which a console
+    // window takes only when asked to (Windows 10 and later).
+    DWORD mode = 0;
+    const HANDLE err = handleOf(stderr);
+    if (isConsole(stderr) && GetConsoleMode(err, &mode))
+        SetConsoleMode(err, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
 }
 
 void GuardClosedStandardStreams() {
