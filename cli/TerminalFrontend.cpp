@@ -1,12 +1,18 @@
 #include "cli/TerminalFrontend.h"
 
-#include <QRegularExpression>
+#include <QStringList>
 
 namespace talvorn::cli {
 
 QString OneLine(const QString &text) {
-    static const QRegularExpression breaks(QStringLiteral("\\s*[\\r\\n]+\\s*"));
-    const QStringList lines = text.trimmed().split(breaks, Qt::SkipEmptyParts);
+    // Split by hand, not with a regular expression: provision's worker threads say their
+    // errors through here, and a regular expression leaves thread-local state whose
+    // clean-up at a thread's end crashes the Windows build (MinGW frees that storage first).
+    QStringList lines;
+    for (const QString &piece : QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n'))
+                                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        if (const QString trimmed = piece.trimmed(); !trimmed.isEmpty())
+            lines << trimmed;
     QString line;
     for (const QString &piece : lines) {
         // A line that starts a sentence of its own keeps a stop before it on one line

@@ -5,7 +5,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <cerrno>
 #include <system_error>
@@ -74,7 +73,8 @@ QStringList PackerFailureLines(const ProcessOutcome &outcome) {
             : QStringLiteral("MPFS2.exe ended with exit status %1").arg(outcome.exitStatus)};
     const QStringList output =
         QString::fromLocal8Bit(outcome.errorOutput)
-            .split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
+            .replace(QLatin1Char('\r'), QLatin1Char('\n'))
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (const QString &line : output.first(std::min<qsizetype>(output.size(), kPackerErrorLines)))
         lines << line;
     return lines;
