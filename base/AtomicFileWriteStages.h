@@ -26,6 +26,6 @@ QString ErrnoText(int error);
 // Writes `data` to a new file beside `target` and renames it over `target`; removes the
 // new file on any failure. With `keep` false, stops after the create and removes the file.
 std::optional<StageFailure> ReplaceAtomically(const QString &target, QByteArrayView data,
-                                        bool keep = true);
+                                              bool keep = true);
 
 } // namespace talvorn::detail

@@ -68,8 +68,7 @@ class TemporaryFile {
         for (int attempt = 0; attempt < 100; ++attempt) {
             const QByteArray name =
                 beside + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 36);
-            const int fd =
-                ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+            const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
             if (fd >= 0) {
                 fd_ = fd;
                 name_ = name;
@@ -102,7 +101,8 @@ class TemporaryFile {
 
 } // namespace
 
-std::optional<StageFailure> ReplaceAtomically(const QString &target, QByteArrayView data, bool keep) {
+std::optional<StageFailure> ReplaceAtomically(const QString &target, QByteArrayView data,
+                                              bool keep) {
     const QByteArray path = finalName(target);
     const auto fail = [](FileWriteStage stage, int error) {
         return std::optional<StageFailure>(StageFailure{stage, ErrnoText(error)});
@@ -135,11 +135,10 @@ std::optional<StageFailure> ReplaceAtomically(const QString &target, QByteArrayV
             return 0;
         }))
         return fail(FileWriteStage::Write, error);
-    if (const int error = runStage(FileWriteStage::Sync,
-                                   [&] { return lastError(::fsync(file.fd()) != 0); }))
-        return fail(FileWriteStage::Sync, error);
     if (const int error =
-            runStage(FileWriteStage::Close, [&] { return lastError(!file.close()); }))
+            runStage(FileWriteStage::Sync, [&] { return lastError(::fsync(file.fd()) != 0); }))
+        return fail(FileWriteStage::Sync, error);
+    if (const int error = runStage(FileWriteStage::Close, [&] { return lastError(!file.close()); }))
         return fail(FileWriteStage::Close, error);
     if (const int error = runStage(FileWriteStage::Rename, [&] {
             return lastError(::rename(file.name().constData(), path.constData()) != 0);

@@ -59,8 +59,8 @@ class TemporaryFile {
             const std::wstring name =
                 beside + L'.' +
                 QString::number(QRandomGenerator::global()->generate(), 36).toStdWString();
-            const HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr,
-                                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+            const HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                              FILE_ATTRIBUTE_NORMAL, nullptr);
             if (handle != INVALID_HANDLE_VALUE) {
                 handle_ = handle;
                 name_ = name;
@@ -92,7 +92,8 @@ DWORD lastError(bool callFailed) {
 
 } // namespace
 
-std::optional<StageFailure> ReplaceAtomically(const QString &target, QByteArrayView data, bool keep) {
+std::optional<StageFailure> ReplaceAtomically(const QString &target, QByteArrayView data,
+                                              bool keep) {
     const std::wstring path = QDir::toNativeSeparators(target).toStdWString();
     // Each stage in turn; a fault the tests asked for stands in for the call, which then
     // does not run, as if the system had refused it.
@@ -121,8 +122,7 @@ std::optional<StageFailure> ReplaceAtomically(const QString &target, QByteArrayV
         return 0;
     };
     if (failed(FileWriteStage::Write, writeAll) ||
-        failed(FileWriteStage::Sync,
-               [&] { return lastError(!FlushFileBuffers(file.handle())); }) ||
+        failed(FileWriteStage::Sync, [&] { return lastError(!FlushFileBuffers(file.handle())); }) ||
         failed(FileWriteStage::Close, [&] { return lastError(!file.close()); }))
         return failure;
     file.holdForRemoval();

@@ -6,7 +6,6 @@
 
 #include <QFileInfo>
 
-
 namespace talvorn::cli {
 namespace {
 

@@ -1,5 +1,7 @@
 #include "cli/ProvisionReport.h"
 
+#include "base/CheckedWrite.h"
+
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -33,7 +35,8 @@ QString ProvisionReport::open() {
                 done_.insert(std::uint32_t(object.value(QStringLiteral("serial")).toInteger()));
         }
     }
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Append))
+    // Unbuffered: each line is in the file as its module ends, and a failed write says why.
+    if (!file_.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
         return QStringLiteral("cannot open the report: ") + file_.errorString();
     return {};
 }
@@ -65,9 +68,7 @@ QString ProvisionReport::append(const ProvisionRecord &record, const QDateTime &
     const QByteArray line =
         (cutShort_ ? QByteArray("\n") : QByteArray()) + Line(record, time) + '\n';
     cutShort_ = false;
-    if (file_.write(line) != line.size() || !file_.flush())
-        return file_.errorString();
-    return {};
+    return WriteAll(file_, line);
 }
 
 } // namespace talvorn::cli

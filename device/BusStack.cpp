@@ -19,14 +19,14 @@ BusStack::BusStack(BusStackOptions options) : simulated_(std::move(options.simul
         return;
     }
     trace_ = trace;
-    traceFile_ = options.traceFile;
     tracing_ = std::make_unique<TracingBus>(*devices_, trace);
 }
 
-void BusStack::setTraceFailureHandler(std::function<void(const QString &, const QString &)> handler) {
+void BusStack::setTraceFailureHandler(
+    std::function<void(const QString &, const QString &)> handler) {
     if (!trace_)
         return;
-    trace_->setFailureHandler([file = traceFile_, handler = std::move(handler)](
+    trace_->setFailureHandler([file = trace_->fileName(), handler = std::move(handler)](
                                   const QString &reason) { handler(file, reason); });
 }
 

@@ -75,7 +75,6 @@ class BusStack {
     std::unique_ptr<CompositeBus> devices_;
     std::unique_ptr<TracingBus> tracing_;
     std::shared_ptr<ReportTrace> trace_;
-    QString traceFile_;
     Problem problem_;
 };
 

@@ -1,5 +1,7 @@
 #include "device/ReportTrace.h"
 
+#include "base/CheckedWrite.h"
+
 #include <QDateTime>
 #include <QFileInfo>
 
@@ -65,20 +67,10 @@ void ReportTrace::setFailureHandler(std::function<void(const QString &reason)> h
 bool ReportTrace::writeLine(const QByteArray &line) {
     if (!file_.isOpen() || failed_)
         return false;
-    // Unbuffered, so each write reaches the system: a write that took only part of the line
-    // is followed by one for the rest, which then fails with the system's reason.
-    for (qsizetype done = 0; done < line.size();) {
-        const qint64 written = file_.write(line.constData() + done, line.size() - done);
-        if (written <= 0)
-            return fail();
-        done += written;
-    }
-    return true;
-}
-
-bool ReportTrace::fail() {
+    const QString reason = WriteAll(file_, line);
+    if (reason.isEmpty())
+        return true;
     failed_ = true;
-    const QString reason = file_.errorString();
     if (failureHandler_)
         failureHandler_(reason);
     else

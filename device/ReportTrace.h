@@ -32,6 +32,7 @@ public:
                        std::unique_ptr<TraceRedaction> redaction = nullptr);
   bool isOpen() const { return file_.isOpen(); }
   QString errorString() const { return file_.errorString(); }
+  QString fileName() const { return file_.fileName(); }
   // Called once, from the thread whose line could not be written, with the system's reason;
   // no line is written after that. The conversation goes on without its trace.
   void setFailureHandler(std::function<void(const QString &reason)> handler);
@@ -43,8 +44,7 @@ private:
               const TraceRedaction::Hidden &hidden);
 
   std::mutex mutex_; // writes come from the window's thread, reads from the reader
-  bool writeLine(const QByteArray &line);
-  bool fail(); // says the failure once; false
+  bool writeLine(const QByteArray &line); // false when it could not; said once
 
   QFile file_;
   std::unique_ptr<TraceRedaction> redaction_;

@@ -51,10 +51,9 @@ fs::file_status entryStatus(const fs::path &path, bool follow, std::error_code &
         if (!follow)
             return fs::file_status(fs::file_type::symlink);
         // The target, through a handle on it.
-        const HANDLE target = CreateFileW(path.c_str(), 0,
-                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-                                          nullptr);
+        const HANDLE target =
+            CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
         BY_HANDLE_FILE_INFORMATION information{};
         const bool known =
             target != INVALID_HANDLE_VALUE && GetFileInformationByHandle(target, &information);
@@ -69,7 +68,7 @@ fs::file_status entryStatus(const fs::path &path, bool follow, std::error_code &
         attributes = information.dwFileAttributes;
     }
     return fs::file_status((attributes & FILE_ATTRIBUTE_DIRECTORY) ? fs::file_type::directory
-                                                                    : fs::file_type::regular);
+                                                                   : fs::file_type::regular);
 }
 
 std::vector<fs::path> listFolder(const fs::path &folder, std::error_code &error) {

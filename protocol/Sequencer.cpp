@@ -73,7 +73,8 @@ Sequencer::After Sequencer::reply(const HidReport &report, int count) {
 void Sequencer::timedOut(std::chrono::milliseconds replyTimeout) {
     if (!running())
         return;
-    end(withCutOffLeaves({ConversationFailure::NoReply, FailureMessage(ConversationFailure::NoReply),
+    end(withCutOffLeaves({ConversationFailure::NoReply,
+                          FailureMessage(ConversationFailure::NoReply),
                           QStringLiteral("%1: no reply to %2 within %3 s")
                               .arg(current_->name(), stepText())
                               .arg(replyTimeout.count() / 1000.0)}));
@@ -101,9 +102,9 @@ void Sequencer::linkLost() {
         return;
     const QString when = reportsSent_ == 0 ? QStringLiteral("before its start report")
                                            : QStringLiteral("after ") + stepText();
-    end(withCutOffLeaves({ConversationFailure::LinkLost, FailureMessage(ConversationFailure::LinkLost),
-                          QStringLiteral("%1: the module was disconnected %2")
-                              .arg(current_->name(), when)}));
+    end(withCutOffLeaves(
+        {ConversationFailure::LinkLost, FailureMessage(ConversationFailure::LinkLost),
+         QStringLiteral("%1: the module was disconnected %2").arg(current_->name(), when)}));
 }
 
 void Sequencer::stopped() {

@@ -1,9 +1,8 @@
 #include "sim/SimulatedModuleState.h"
 
+#include "base/AtomicFileWrite.h"
 #include "base/JsonDuplicateKeys.h"
 #include "sim/StateFileLock.h"
-
-#include "base/AtomicFileWrite.h"
 
 #include <QFile>
 #include <QFileInfo>
