@@ -122,12 +122,15 @@ void TMainForm::FormCreate() {
 
 void TMainForm::ReadButtonClick() {
     // Each block lands in the record as it comes; the window shows the record once the
-    // names are in too, before the MAC address is asked for.
+    // names are in too, before the MAC address is asked for. The reader thread unpacks the
+    // blocks; the window takes them in on its own thread, in order.
     auto read = std::make_unique<ConfigReadConversation>(
         serverConfig_, [this](const ServerConfig &record, int blockNumber) {
-            serverConfig_ = record;
-            if (blockNumber == 1)
-                ConfigToForm();
+            sequencer_.onWindow([this, record, blockNumber] {
+                serverConfig_ = record;
+                if (blockNumber == 1)
+                    ConfigToForm();
+            });
         });
     sequencer_.Start<ConfigReadConversation>(
         std::move(read), [this](ConfigReadConversation &done, const ConversationOutcome &outcome) {
@@ -160,7 +163,13 @@ void TMainForm::SetTimeButtonClick() {
         showError(ClockYearOutOfRangeText(year));
         return;
     }
-    startClock(std::make_unique<ClockSetConversation>([this] { return chosenClock(); }));
+    // The pickers are read now, on the window's thread; the PC's clock when the report goes.
+    std::function<QDateTime()> clock;
+    if (ui_->UsePCTimeCheckBox->isChecked())
+        clock = platform_.now ? platform_.now : [] { return QDateTime::currentDateTime(); };
+    else
+        clock = [picked = chosenClock()] { return picked; };
+    startClock(std::make_unique<ClockSetConversation>(std::move(clock)));
 }
 
 void TMainForm::ReadTimeButtonClick() { startClock(std::make_unique<ClockReadConversation>()); }

@@ -5,9 +5,8 @@
 #include "app/Platform.h"
 #include "config/ConfigFields.h"
 #include "config/ServerConfig.h"
-#include "protocol/CommandSequencer.h"
-#include "device/DeviceLink.h"
 #include "protocol/Frontend.h"
+#include "protocol/Port1CommsUnit.h"
 #include "app/ConfigSnapshot.h"
 #include "app/SettingsFileCommands.h"
 #include "webimage/WebImage.h"
@@ -74,8 +73,7 @@ public:
     // A line for the log from outside the conversations (the trace's failure).
     void appendLogLine(const QString &line) { addLogLine(line); }
 
-    DeviceLink &link() { return sequencer_.link(); }
-    CommandSequencer &sequencer() { return sequencer_; }
+    Port1Comms &sequencer() { return sequencer_; }
     const QString &programFolder() const { return programFolder_; }
     const WebImage &webImage() const { return webImage_; }
     ModuleRow &moduleRow() { return *moduleRow_; }
@@ -120,7 +118,7 @@ private:
     ConfigSnapshot configSnapshot_;
     QStringList paramLines_;
     ChosenModuleBus chosenBus_; // every command goes to the module the row shows chosen
-    CommandSequencer sequencer_;
+    Port1Comms sequencer_;
     // The progress bar repaints at most once a display frame, whatever the module's pace.
     QTimer progressFrame_;
     int progressPercent_ = 0;

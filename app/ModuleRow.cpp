@@ -1,7 +1,7 @@
 #include "app/ModuleRow.h"
 
 #include "app/ChosenModuleBus.h"
-#include "protocol/CommandSequencer.h"
+#include "protocol/Port1CommsUnit.h"
 #include "modules/ModuleWatch.h"
 
 #include <QComboBox>
@@ -32,7 +32,7 @@ QString ModuleRowText(const ModuleEntry &module) {
     return parts.join(QStringLiteral(", "));
 }
 
-ModuleRow::ModuleRow(HidBus &bus, CommandSequencer &sequencer, ChosenModuleBus &chosen, Log log,
+ModuleRow::ModuleRow(HidBus &bus, Port1Comms &sequencer, ChosenModuleBus &chosen, Log log,
                      QWidget *parent)
     : QWidget(parent), bus_(bus), sequencer_(sequencer), chosen_(chosen), log_(std::move(log)),
       label_(new QLabel(QStringLiteral("Module"), this)), combo_(new QComboBox(this)) {
@@ -65,12 +65,12 @@ void ModuleRow::watch(const EventSources &events) {
         watch_->addEvents(std::move(source));
     // No listing while a conversation is under way, none after it either until it ends.
     watch_->setBusy([this] { return sequencer_.running(); });
-    connect(&sequencer_, &CommandSequencer::settled, watch_.get(), &ModuleWatch::resume);
+    connect(&sequencer_, &Port1Comms::settled, watch_.get(), &ModuleWatch::resume);
     // A module the link holds open would hand the identity reply to the link's reader: the
     // link goes, and the next command opens it again.
     watch_->setBeforeAsking([this](const std::vector<std::string> &paths) {
-        DeviceLink &link = sequencer_.link();
-        if (link.connected() && std::find(paths.begin(), paths.end(), link.path()) != paths.end())
+        if (sequencer_.connected() &&
+            std::find(paths.begin(), paths.end(), sequencer_.path()) != paths.end())
             sequencer_.shutdown();
     });
     connect(watch_.get(), &ModuleWatch::modulesChanged, this,
@@ -181,8 +181,7 @@ bool ModuleRow::beforeCommand() {
         if (modules.size() == 1)
             target = modules.front().path;
     }
-    DeviceLink &link = sequencer_.link();
-    if (link.connected() && (!target || link.path() != *target)) {
+    if (sequencer_.connected() && (!target || sequencer_.path() != *target)) {
         // Another module is chosen now: what ran on the old one ends, its link goes.
         sequencer_.Abandon();
         sequencer_.shutdown();

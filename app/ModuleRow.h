@@ -15,7 +15,7 @@ class QLabel;
 namespace talvorn {
 
 class ChosenModuleBus;
-class CommandSequencer;
+class Port1Comms;
 class DeviceEvents;
 class ModuleWatch;
 
@@ -30,7 +30,7 @@ class ModuleRow final : public QWidget {
     using Log = std::function<void(const QString &line)>;
     using EventSources = std::function<std::vector<std::unique_ptr<DeviceEvents>>()>;
 
-    ModuleRow(HidBus &bus, CommandSequencer &sequencer, ChosenModuleBus &chosen, Log log,
+    ModuleRow(HidBus &bus, Port1Comms &sequencer, ChosenModuleBus &chosen, Log log,
               QWidget *parent = nullptr);
     ~ModuleRow() override;
 
@@ -62,7 +62,7 @@ class ModuleRow final : public QWidget {
     std::vector<ModuleEntry> currentList();
 
     HidBus &bus_;
-    CommandSequencer &sequencer_;
+    Port1Comms &sequencer_;
     ChosenModuleBus &chosen_;
     Log log_;
     QLabel *label_;

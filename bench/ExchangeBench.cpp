@@ -1,5 +1,5 @@
 #include "bench/BenchSummary.h"
-#include "protocol/CommandSequencer.h"
+#include "protocol/Port1CommsUnit.h"
 #include "sim/SimulatedBus.h"
 #include "support/RecordingFrontend.h"
 
@@ -42,7 +42,7 @@ void BM_ExchangeThroughReaderThread(benchmark::State &state) {
     auto module = bus.addModule(3);
     module->setRecordTranscript(false);
     test::RecordingFrontend frontend;
-    CommandSequencer sequencer(bus, frontend);
+    Port1Comms sequencer(bus, frontend);
     QEventLoop loop;
     int exchanges = 0;
     bool failed = false;
@@ -56,7 +56,7 @@ void BM_ExchangeThroughReaderThread(benchmark::State &state) {
                     startNext();
             });
     };
-    QObject::connect(&sequencer, &CommandSequencer::settled, &loop, &QEventLoop::quit);
+    QObject::connect(&sequencer, &Port1Comms::settled, &loop, &QEventLoop::quit);
 
     for (auto _ : state) {
         exchanges = 0;

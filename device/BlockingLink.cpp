@@ -20,6 +20,11 @@ void BlockingLink::shutdown() {
     writer_.reset();
 }
 
+void BlockingLink::interruptRead() {
+    if (reader_)
+        reader_->interruptRead();
+}
+
 void BlockingLink::write(const HidReport &report) {
     if (writer_)
         writer_->write(report);
@@ -28,10 +33,7 @@ void BlockingLink::write(const HidReport &report) {
 int BlockingLink::read(HidReport &buffer, int timeoutMs) {
     if (!reader_)
         return -1;
-    const int count = reader_->read(buffer, timeoutMs);
-    if (count < 0)
-        shutdown(); // the module is gone: the next conversation searches again
-    return count;
+    return reader_->read(buffer, timeoutMs);
 }
 
 } // namespace talvorn

@@ -8,8 +8,8 @@
 
 namespace talvorn {
 
-// The module's two handles without a reader thread: the command line reads each reply
-// itself, right after its report.
+// The module's two handles. Whoever drives the conversation reads each reply right after
+// its report: the command line on its own thread, the window on its reader thread.
 class BlockingLink final : public ModuleConnection {
   public:
     explicit BlockingLink(HidBus &bus) : bus_(bus) {}
@@ -21,8 +21,11 @@ class BlockingLink final : public ModuleConnection {
     const OpenFailure &lastOpenFailure() const override { return lastOpenFailure_; }
 
     void write(const HidReport &report);
-    // hidapi's contract: -1 error or unplug (the link is then closed), 0 time-out, n bytes.
+    // hidapi's contract: -1 error or unplug, 0 time-out, n bytes. The link stays open
+    // until shut down: another thread may be writing.
     int read(HidReport &buffer, int timeoutMs);
+    // Makes a read waiting on another thread return now, where the handle can.
+    void interruptRead();
 
   private:
     HidBus &bus_;

@@ -188,7 +188,7 @@ TEST_F(DownloadWindow, FailuresBeforeConnectingSendNothing) {
         g.click("DownloadWebPagesButton");
         EXPECT_EQ(g.dialogs.errors, QStringList{c.error});
         EXPECT_EQ(counting.calls, c.starts);
-        EXPECT_FALSE(g.form->link().connected());
+        EXPECT_FALSE(g.form->sequencer().connected());
         EXPECT_TRUE(g.module->reportsReceived().empty());
         EXPECT_EQ(g.form->sequencer().commsState(), kIdle);
     }

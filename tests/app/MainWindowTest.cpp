@@ -24,7 +24,7 @@ TEST(MainWindow, StartsIdleOnTheGeneralPageWithItsCaption) {
     TMainForm &form = f.create();
     EXPECT_EQ(form.windowTitle(), "TALVORN Web Server Interface Version 1.02");
     EXPECT_EQ(form.sequencer().commsState(), kIdle);
-    EXPECT_FALSE(form.link().connected());
+    EXPECT_FALSE(form.sequencer().connected());
     EXPECT_EQ(f.find<QTabWidget>("AdvPageControl1")->currentWidget()->objectName(),
               "GeneralAdvTabSheet");
     EXPECT_TRUE(f.find<QPlainTextEdit>("LogMemo")->toPlainText().isEmpty());
@@ -85,6 +85,7 @@ TEST(MainWindow, ProgramFolderIsTheFolderPartOfTheProgramPath) {
 TEST(MainWindow, ClearEmptiesTheLogAndNothingElse) {
     WindowFixture f;
     f.create();
+    f.module->holdReplyTo(1); // the conversation waits in its first state throughout
     f.click("ReadTimeButton");
     ASSERT_TRUE(f.waitForState(kClockReadStart));
     auto *log = f.find<QPlainTextEdit>("LogMemo");
@@ -92,7 +93,7 @@ TEST(MainWindow, ClearEmptiesTheLogAndNothingElse) {
     log->appendPlainText("two");
     f.click("ClearButton");
     EXPECT_TRUE(log->toPlainText().isEmpty());
-    EXPECT_TRUE(f.form->link().connected());
+    EXPECT_TRUE(f.form->sequencer().connected());
     EXPECT_EQ(f.form->sequencer().commsState(), kClockReadStart);
 }
 
@@ -150,7 +151,7 @@ TEST(MainWindow, ClosingWhileTheReaderThreadRunsDoesNotHang) {
     WindowFixture f;
     f.create().show();
     f.click("ReadButton");
-    ASSERT_TRUE(f.form->link().connected());
+    ASSERT_TRUE(f.form->sequencer().connected());
     f.form->close();
     f.form.reset(); // joins the reader thread
     SUCCEED();
@@ -171,7 +172,7 @@ TEST(MainWindow, ClosingWhileASequencerBoxIsOpenDoesNotHang) {
     f.click("ReadTimeButton");
     ASSERT_TRUE(waitUntil([&] { return boxShown; }, 5000));
     EXPECT_EQ(f.dialogs.errors, QStringList{"Application is not a TALVORN Web Server"});
-    EXPECT_FALSE(f.form->link().connected());
+    EXPECT_FALSE(f.form->sequencer().connected());
     f.form.reset();
 }
 
@@ -184,7 +185,7 @@ TEST(MainWindow, UnplugDuringAConversationEndsItWithAnErrorAndTheNextClickConnec
         << "ended at once, not after the reply time-out";
     EXPECT_EQ(f.dialogs.errors.front().section('\n', 0, 0), "TALVORN stopped answering");
     EXPECT_EQ(f.form->sequencer().commsState(), kIdle);
-    EXPECT_FALSE(f.form->link().connected());
+    EXPECT_FALSE(f.form->sequencer().connected());
     const QStringList log = f.find<QPlainTextEdit>("LogMemo")->toPlainText().split('\n');
     EXPECT_EQ(log.back(), "Read From TALVORN: the module was disconnected after report 2 (r); "
                           "nothing on the module was changed");
@@ -192,7 +193,7 @@ TEST(MainWindow, UnplugDuringAConversationEndsItWithAnErrorAndTheNextClickConnec
     f.module->plugIn();
     f.module->clearTranscript();
     f.click("ReadTimeButton");
-    EXPECT_TRUE(f.form->link().connected());
+    EXPECT_TRUE(f.form->sequencer().connected());
     ASSERT_FALSE(f.module->reportsReceived().empty());
     EXPECT_EQ(f.module->reportsReceived().front()[1], 'S');
     EXPECT_TRUE(f.waitForIdle());

@@ -1,5 +1,5 @@
 #include "device/ModuleLock.h"
-#include "protocol/CommandSequencer.h"
+#include "protocol/Port1CommsUnit.h"
 #include "protocol/ConnectAndCheck.h"
 #include "sim/SimulatedBus.h"
 #include "support/EventWait.h"
@@ -60,7 +60,7 @@ TEST(ModuleLock, ACommandOnAModuleInUseIsRefusedWithNothingSent) {
     SimulatedBus bus;
     auto module = bus.addModule(3, n.node);
     RecordingFrontend frontend;
-    CommandSequencer sequencer(bus, frontend);
+    Port1Comms sequencer(bus, frontend);
     std::optional<ConversationOutcome> outcome;
     const auto start = [&] {
         return sequencer.Start(

@@ -1,7 +1,7 @@
 #include "config/PasswordTraceRedaction.h"
 #include "device/HidapiBus.h"
 #include "device/ReportTrace.h"
-#include "protocol/CommandSequencer.h"
+#include "protocol/Port1CommsUnit.h"
 #include "sim/SimulatedBus.h"
 #include "support/EventWait.h"
 #include "support/ProbeConversation.h"
@@ -31,7 +31,7 @@ TEST(ReportTrace, EveryReportInBothDirectionsIsOneLineWithItsBytesInHex) {
     simulated.addModule(3, "sim:traced");
     TracingBus bus(simulated, std::make_shared<ReportTrace>(file));
     RecordingFrontend frontend;
-    CommandSequencer sequencer(bus, frontend);
+    Port1Comms sequencer(bus, frontend);
 
     ASSERT_TRUE(sequencer.Start(std::make_unique<ProbeConversation>(kProbeState), {}));
     ASSERT_TRUE(waitUntil([&] { return !sequencer.running(); }, 5000));
@@ -191,7 +191,7 @@ TEST(HidapiBus, WithoutAModuleTheCommandSaysCannotFind) {
         if (hardwareIdMatches(info.hardwareIds.front(), kMatchAnyRevision))
             GTEST_SKIP() << "a TALVORN module is attached to this machine";
     RecordingFrontend frontend;
-    CommandSequencer sequencer(bus, frontend);
+    Port1Comms sequencer(bus, frontend);
     EXPECT_FALSE(sequencer.Start(std::make_unique<ProbeConversation>(kProbeState), {}));
     EXPECT_EQ(frontend.errors, QStringList{"Cannot find TALVORN"});
 }

@@ -3,7 +3,7 @@
 // must start the installed command with the installed icon, and the icon must be an SVG
 // any renderer can draw on its own.
 
-#include "device/DeviceLink.h"
+#include "device/ModuleConnection.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "protocol/CommandSequencer.h"
+#include "protocol/Port1CommsUnit.h"
 #include "sim/SimulatedBus.h"
 #include "support/EventWait.h"
 #include "support/ProbeConversation.h"
@@ -18,8 +18,7 @@ namespace {
 struct LinkHarness {
     SimulatedBus bus;
     RecordingFrontend frontend;
-    CommandSequencer sequencer{bus, frontend};
-    DeviceLink &link = sequencer.link();
+    Port1Comms sequencer{bus, frontend};
 
     bool start(std::uint32_t state = kProbeState) {
         return sequencer.Start(std::make_unique<ProbeConversation>(state),
@@ -53,7 +52,7 @@ TEST(Connect, ProgramModeIsRefusedAtEveryClickAndNeverSentAnything) {
     for (int click = 1; click <= 3; ++click) {
         EXPECT_FALSE(h.start());
         EXPECT_EQ(h.frontend.errors.size(), click) << "every click says it again";
-        EXPECT_FALSE(h.link.connected()) << "the link is closed after the message";
+        EXPECT_FALSE(h.sequencer.connected()) << "the link is closed after the message";
     }
     EXPECT_EQ(h.frontend.errors.front(), "TALVORN is in Program Mode");
     EXPECT_TRUE(module->reportsReceived().empty());
@@ -102,7 +101,7 @@ TEST(Connect, NoModuleGivesCannotFind) {
     EXPECT_FALSE(h.start());
     EXPECT_EQ(h.frontend.errors, QStringList{"Cannot find TALVORN"});
     EXPECT_TRUE(h.frontend.log.isEmpty());
-    EXPECT_FALSE(h.link.connected());
+    EXPECT_FALSE(h.sequencer.connected());
 }
 
 TEST(Connect, ListedModuleThatCannotBeOpenedIsDiagnosedInTheLog) {
@@ -155,7 +154,7 @@ TEST(Connect, UnplugEndsTheReaderSilentlyAndTheNextCommandConnectsAgain) {
     ASSERT_TRUE(h.start());
     ASSERT_TRUE(waitUntil([&] { return !h.sequencer.running(); }, 5000));
     module->unplug();
-    ASSERT_TRUE(waitUntil([&] { return !h.link.connected(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return !h.sequencer.connected(); }, 5000));
     EXPECT_TRUE(h.frontend.errors.isEmpty());
 
     EXPECT_FALSE(h.start());
@@ -165,5 +164,5 @@ TEST(Connect, UnplugEndsTheReaderSilentlyAndTheNextCommandConnectsAgain) {
     EXPECT_TRUE(h.start());
     ASSERT_TRUE(waitUntil([&] { return !h.sequencer.running(); }, 5000));
     EXPECT_EQ(startReports(*module), 2u);
-    EXPECT_TRUE(h.link.connected());
+    EXPECT_TRUE(h.sequencer.connected());
 }

@@ -1,5 +1,5 @@
 #include "protocol/BlockingDriver.h"
-#include "protocol/CommandSequencer.h"
+#include "protocol/Port1CommsUnit.h"
 #include "sim/SimulatedBus.h"
 #include "support/EventWait.h"
 #include "support/ProbeConversation.h"
@@ -50,7 +50,7 @@ TEST(Refusal, EndsThroughTheSequencerOnceInBothDrivers) {
             SimulatedBus bus;
             const auto module = addModule(bus, c.module);
             RecordingFrontend frontend;
-            CommandSequencer sequencer(bus, frontend);
+            Port1Comms sequencer(bus, frontend);
             int completions = 0;
             std::optional<ConversationOutcome> outcome;
             EXPECT_FALSE(sequencer.Start(
@@ -91,7 +91,7 @@ TEST(Refusal, LeavesTheRunningConversationAlone) {
     const auto module = bus.addModule(3);
     module->holdReplyTo(1);
     RecordingFrontend frontend;
-    CommandSequencer sequencer(bus, frontend);
+    Port1Comms sequencer(bus, frontend);
     ASSERT_TRUE(sequencer.Start(std::make_unique<ProbeConversation>(kProbeState), {}));
     ASSERT_TRUE(waitUntil([&] { return module->holdingReply(); }));
     module->setHeldByAnotherProgram(true); // the next command's lock is refused

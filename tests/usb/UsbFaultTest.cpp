@@ -28,7 +28,7 @@ void unplugDuring(const char *button, const QString &success, const QString &dis
     // Well within the reply time-out: the lost device is noticed, not waited out.
     ASSERT_TRUE(w.waitFor([&] { return !w.f.dialogs.errors.isEmpty(); }, 4000))
         << "no error box after the unplug; log: " << w.log().toStdString();
-    EXPECT_FALSE(w.f.form->link().connected());
+    EXPECT_FALSE(w.f.form->sequencer().connected());
     // What the module now holds, and what to do.
     EXPECT_EQ(w.f.dialogs.errors,
               QStringList{"TALVORN stopped answering\n" + leaves +

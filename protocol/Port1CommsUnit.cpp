@@ -1,0 +1,154 @@
+#include "protocol/Port1CommsUnit.h"
+
+#include "device/ThreadSanitizer.h"
+
+#include <utility>
+
+namespace talvorn {
+
+Port1Comms::Port1Comms(HidBus &bus, Frontend &window, QObject *parent)
+    : QThread(parent), frontend_(window, *this), driver_(bus, frontend_) {
+    // Boxes come from inside the driver, under the lock.
+    frontend_.setBeforeBox([this] { tellWindow(); });
+    start();
+}
+
+Port1Comms::~Port1Comms() {
+    {
+        const std::lock_guard lock(mutex_);
+        quit_ = true;
+        driver_.link().interruptRead();
+    }
+    changed_.notify_all();
+    wait();
+    happensAfter(this); // the thread's end, which Qt's join does not show ThreadSanitizer
+}
+
+bool Port1Comms::Start(std::unique_ptr<Conversation> conversation,
+                       Sequencer::Completion completion) {
+    if (beforeStart_ && !beforeStart_()) {
+        if (!running())
+            emit settled();
+        return false;
+    }
+    // However it ends, on whichever thread: the window gets it after what it said before.
+    Sequencer::Completion queued = [this, completion = std::move(completion)](
+                                       std::unique_ptr<Conversation> ended,
+                                       const ConversationOutcome &outcome) {
+        auto held = std::make_shared<std::unique_ptr<Conversation>>(std::move(ended));
+        frontend_.post([completion, held, outcome] {
+            if (completion)
+                completion(std::move(*held), outcome);
+        });
+    };
+    bool started = false;
+    {
+        const QueuedFrontend::Hold hold(frontend_);
+        const std::lock_guard lock(mutex_);
+        windowAtDriver_ = true;
+        started = driver_.start(std::move(conversation), std::move(queued));
+        shownIsLive();
+        windowAtDriver_ = false;
+    }
+    changed_.notify_all(); // a new link is read from now on
+    frontend_.drain();
+    if (!started && !running())
+        emit settled();
+    return started;
+}
+
+void Port1Comms::Abandon() {
+    {
+        const QueuedFrontend::Hold hold(frontend_);
+        const std::lock_guard lock(mutex_);
+        windowAtDriver_ = true;
+        driver_.abandon();
+        shownIsLive();
+        windowAtDriver_ = false;
+    }
+    frontend_.drain();
+}
+
+bool Port1Comms::connected() {
+    const std::lock_guard lock(mutex_);
+    return driver_.link().connected();
+}
+
+std::string Port1Comms::path() {
+    const std::lock_guard lock(mutex_);
+    return driver_.link().path();
+}
+
+void Port1Comms::setReplyTimeout(std::chrono::milliseconds timeout) {
+    const std::lock_guard lock(mutex_);
+    driver_.setReplyTimeout(timeout);
+}
+
+void Port1Comms::setAbandonGrace(std::chrono::milliseconds grace) {
+    const std::lock_guard lock(mutex_);
+    driver_.setAbandonGrace(grace);
+}
+
+void Port1Comms::shutdown() {
+    std::unique_lock lock(mutex_);
+    closing_ = true;
+    driver_.link().interruptRead();
+    changed_.wait(lock, [this] { return !reading_; });
+    driver_.link().shutdown();
+    closing_ = false;
+}
+
+void Port1Comms::run() {
+    HidReport buffer{};
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [this] { return quit_ || (!closing_ && driver_.link().connected()); });
+        if (quit_) {
+            happensBefore(this);
+            return;
+        }
+        const int wait = int(driver_.nextWait().count());
+        reading_ = true;
+        lock.unlock();
+        // The window's thread leaves the handles alone while a read is under way.
+        const int count = driver_.link().read(buffer, wait);
+        lock.lock();
+        reading_ = false;
+        if (closing_ || quit_) {
+            changed_.notify_all(); // what came goes with the link
+            continue;
+        }
+        driver_.step(count, buffer);
+        tellWindow();
+    }
+}
+
+// Both read the sequencer itself: a box is queued from inside a step, before the driver
+// has published the step's end.
+void Port1Comms::tellWindow() {
+    const Sequencer &sequencer = driver_.sequencer();
+    if (sequencer.commsState() == toldState_ && sequencer.running() == toldRunning_)
+        return;
+    toldState_ = sequencer.commsState();
+    toldRunning_ = sequencer.running();
+    if (!std::exchange(newsQueued_, true))
+        frontend_.post([this] { takeNews(); });
+}
+
+void Port1Comms::takeNews() {
+    const bool wasRunning = shownRunning_;
+    {
+        const std::lock_guard lock(mutex_);
+        newsQueued_ = false;
+        shownIsLive();
+    }
+    if (wasRunning && !shownRunning_)
+        emit settled();
+}
+
+void Port1Comms::shownIsLive() {
+    toldState_ = shownState_ = driver_.sequencer().commsState();
+    toldRunning_ = shownRunning_ = driver_.sequencer().running();
+}
+
+} // namespace talvorn

@@ -1,0 +1,161 @@
+#include "protocol/Port1CommsUnit.h"
+#include "protocol/QueuedFrontend.h"
+#include "sim/SimulatedBus.h"
+#include "support/EventWait.h"
+#include "support/ProbeConversation.h"
+#include "support/RecordingFrontend.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <thread>
+
+using namespace talvorn;
+using namespace talvorn::test;
+
+namespace {
+
+// Sends `reports` reports after the identity, each answered by the module, then is done.
+class CountingConversation final : public Conversation {
+  public:
+    explicit CountingConversation(int reports)
+        : Conversation(kProbeState, IdentityLog::None), left_(reports) {}
+    QString name() const override { return QStringLiteral("Count"); }
+
+  protected:
+    Answer started(HidReport &transmit, Frontend &frontend) override {
+        return next({}, transmit, frontend);
+    }
+    Answer next(const HidReport &, HidReport &transmit, Frontend &frontend) override {
+        if (left_ == 0)
+            return Answer::done();
+        --left_;
+        transmit[1] = 'c';
+        frontend.addLogLine(QStringLiteral("sent"));
+        return Answer::send();
+    }
+
+  private:
+    int left_;
+};
+
+// A module that answers every report, identity first.
+void answerEverything(SimulatedModule &module) {
+    module.setResponder([](const HidReport &request) -> std::optional<HidReport> {
+        HidReport reply{};
+        reply[1] = request[1];
+        if (request[1] == kStart) {
+            reply[2] = 0;
+            reply[3] = 1;
+            reply[4] = 2;
+        }
+        return reply;
+    });
+}
+
+} // namespace
+
+// What the reader thread says reaches the window in the order it was said; a box holds
+// back everything after it until it is closed, as the user reads them.
+TEST(QueuedFrontend, ReaderNewsKeepsItsOrderAndABoxHoldsBackWhatFollows) {
+    RecordingFrontend window;
+    QObject context;
+    QueuedFrontend queued(window, context);
+    QStringList seenInsideBox;
+    window.onBox = [&](const QString &) {
+        QTest::qWait(30); // the box's own event loop, while the reader says more
+        seenInsideBox = window.events;
+    };
+    std::thread reader([&] {
+        queued.addLogLine(QStringLiteral("a"));
+        queued.showError(QStringLiteral("box"));
+        queued.addLogLine(QStringLiteral("b"));
+        queued.post([&] { window.events << QStringLiteral("done"); });
+    });
+    reader.join();
+    queued.addLogLine(QStringLiteral("window's own")); // joins the queue behind the reader's
+    ASSERT_TRUE(waitUntil([&] { return window.events.contains(QStringLiteral("done")); }));
+    EXPECT_EQ(seenInsideBox, (QStringList{"log:a", "error:box"}));
+    EXPECT_EQ(window.events, (QStringList{"log:a", "error:box", "log:b", "done", "log:window's own"}));
+}
+
+// Progress said faster than the window shows it gives way to the newest value; a hide
+// said after it still comes last.
+TEST(QueuedFrontend, ProgressNotYetShownGivesWayToTheNewest) {
+    RecordingFrontend window;
+    QObject context;
+    QueuedFrontend queued(window, context);
+    std::thread reader([&] {
+        for (int done = 0; done <= 100; ++done)
+            queued.showProgress(done, 100);
+        queued.hideProgress();
+        queued.showProgress(7, 100);
+    });
+    reader.join();
+    ASSERT_TRUE(waitUntil([&] { return window.progressPositions.size() >= 3; }));
+    QTest::qWait(10);
+    EXPECT_EQ(window.progressPositions, (QList<int>{100, 0, 7}));
+}
+
+// However late in an exchange the window abandons a conversation, once Abandon returns
+// nothing more of it is sent or shown, and its completion never runs.
+TEST(ReaderThread, AfterAbandonNothingMoreIsSentOrShown) {
+    SimulatedBus bus;
+    const auto module = bus.addModule(3);
+    answerEverything(*module);
+    RecordingFrontend frontend;
+    Port1Comms comms(bus, frontend);
+    std::mt19937 random(31);
+    for (int round = 0; round < 100; ++round) {
+        SCOPED_TRACE(round);
+        int completions = 0;
+        ASSERT_TRUE(comms.Start(std::make_unique<CountingConversation>(1 << 30),
+                                [&](std::unique_ptr<Conversation>, const ConversationOutcome &) {
+                                    ++completions;
+                                }));
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 2000));
+        comms.Abandon();
+        const int sent = module->reportCount();
+        const qsizetype shown = frontend.events.size();
+        QTest::qWait(5);
+        EXPECT_EQ(module->reportCount(), sent);
+        EXPECT_EQ(frontend.events.size(), shown);
+        EXPECT_EQ(completions, 0);
+        EXPECT_FALSE(comms.running());
+    }
+}
+
+// The window learns that a conversation is over before its box opens: a command started
+// from inside the box starts cleanly, and runs once the box is closed.
+TEST(ReaderThread, ACommandStartedInsideTheEndingBoxStartsCleanly) {
+    SimulatedBus bus;
+    const auto module = bus.addModule(3);
+    module->setWrongIdentity(true);
+    RecordingFrontend frontend;
+    Port1Comms comms(bus, frontend);
+    QStringList order;
+    bool startedInside = false;
+    frontend.onBox = [&](const QString &) {
+        if (std::exchange(startedInside, true))
+            return;
+        EXPECT_FALSE(comms.running());
+        EXPECT_EQ(comms.commsState(), kIdle);
+        module->setWrongIdentity(false);
+        EXPECT_TRUE(comms.Start(std::make_unique<CountingConversation>(3),
+                                [&](std::unique_ptr<Conversation>, const ConversationOutcome &o) {
+                                    order << (o.done() ? "second done" : "second failed");
+                                }));
+        QTest::qWait(30);
+        EXPECT_TRUE(order.isEmpty()) << "nothing after the box before it is closed";
+    };
+    ASSERT_TRUE(comms.Start(std::make_unique<ProbeConversation>(kProbeState),
+                            [&](std::unique_ptr<Conversation>, const ConversationOutcome &o) {
+                                order << (o.done() ? "first done" : "first failed");
+                            }));
+    ASSERT_TRUE(waitUntil([&] { return order.size() == 2; }));
+    EXPECT_EQ(order, (QStringList{"first failed", "second done"}));
+    EXPECT_EQ(frontend.errors, QStringList{"Application is not a TALVORN Web Server"});
+    EXPECT_EQ(module->reportCount(), 5);
+}
