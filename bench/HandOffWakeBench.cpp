@@ -53,8 +53,9 @@ class Receiver final : public QObject {
 };
 
 // One event posted from another thread to this thread's idle event loop, once a
-// millisecond: what each reply costs the window beyond a plain loop on one thread (the
-// reader's hand-off), with nothing of the program's own around it.
+// millisecond: the wake the window's thread pays for each piece of news the reader thread
+// queues for it (a log line, a state, a shown frame of progress), with nothing of the
+// program's own around it. Replies no longer pay it: the reader thread answers them.
 void BM_HandOffWake(benchmark::State &state) {
     const int wakes = int(state.range(0));
     std::vector<double> waits;
@@ -88,9 +89,9 @@ void BM_HandOffWake(benchmark::State &state) {
     char line[320];
     std::snprintf(line, sizeof line,
                   "hand-off wake: an event posted from an awake thread reaches this thread's "
-                  "idle event loop in %.1f us on average (median %.1f, 90%% within %.1f); "
-                  "at 1 ms per reply that alone puts the window at about %.3f x a plain loop",
-                  mean, median, p90, 1.0 + mean / 1000.0);
+                  "idle event loop in %.1f us on average (median %.1f, 90%% within %.1f): "
+                  "the window's cost of one piece of news from the reader thread",
+                  mean, median, p90);
     talvorn::bench::setSummaryLine("wake", line);
 }
 

@@ -248,7 +248,7 @@ void BM_DownloadLargestImage(benchmark::State &state) {
         char plain[160];
         std::snprintf(plain, sizeof plain,
                       "; plain write/read loop of %d exchanges with the same latency %.1f ms, "
-                      "ratio %.3f (goal <= 1.03)",
+                      "ratio %.3f (goal <= 1.02)",
                       kExchanges, plainSeconds * 1e3,
                       seconds / double(state.iterations()) / plainSeconds);
         summary += plain;

@@ -145,11 +145,29 @@ void GadgetModule::serve(const std::uint8_t *bytes, std::size_t count) {
     }
     HidReport request{};
     std::memcpy(request.data() + 1, bytes, count);
+    if (request[1] == kStart)
+        startReportAt_ = std::chrono::steady_clock::now();
     const std::optional<HidReport> reply = module_.exchange(request);
-    if (request[1] == kWebImage && request[2] == kEndImage && !options_.imageOut.empty())
+    const bool endOfImage = request[1] == kWebImage && request[2] == kEndImage;
+    if (endOfImage && !options_.imageOut.empty())
         saveImage();
-    if (reply && writeReply(*reply))
+    if (reply && writeReply(*reply)) {
         record("IN", reply->data() + 1, kWireReportSize);
+        if (endOfImage && !options_.timingOut.empty())
+            noteDownloadTime();
+    }
+}
+
+// The exchanges alone, as the module sees them, whatever program sent them: its start-up
+// and its search for the module are not in it.
+void GadgetModule::noteDownloadTime() {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now() - startReportAt_)
+                        .count();
+    std::FILE *file = std::fopen(options_.timingOut.c_str(), "ae");
+    const bool written = file && std::fprintf(file, "%lld\n", static_cast<long long>(ms)) > 0;
+    if (!file || std::fclose(file) != 0 || !written)
+        warn("cannot write " + options_.timingOut + ": " + std::strerror(errno));
 }
 
 bool GadgetModule::writeReply(const HidReport &reply) {

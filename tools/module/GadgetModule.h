@@ -4,6 +4,7 @@
 #include "tools/module/UsbGadget.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -25,6 +26,9 @@ class GadgetModule {
         std::string udc;        // empty: the first device controller
         std::string transcript; // every report both ways, one hex line each; empty: none
         std::string imageOut;   // the received image, written at each end-of-image report
+        // One line per download, appended once its end-of-image reply is written: the
+        // milliseconds from its start report's arrival. Empty: none.
+        std::string timingOut;
     };
 
     static constexpr std::size_t kWireReportSize = kReportSize - 1; // no report ID on the wire
@@ -50,6 +54,7 @@ class GadgetModule {
     bool writeReply(const HidReport &reply);
     void record(const char *direction, const std::uint8_t *bytes, std::size_t count);
     void saveImage();
+    void noteDownloadTime();
 
     SimulatedModule &module_;
     UsbGadget &gadget_;
@@ -57,6 +62,7 @@ class GadgetModule {
     int fd_ = -1;
     bool pulledOut_ = false; // unbound by this program, not from outside
     std::FILE *transcript_ = nullptr;
+    std::chrono::steady_clock::time_point startReportAt_;
 };
 
 } // namespace talvorn

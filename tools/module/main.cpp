@@ -115,13 +115,19 @@ int run(QCoreApplication &app) {
         QStringLiteral("image-out"),
         QStringLiteral("Write the image received to <file> at each end-of-image report."),
         QStringLiteral("file"));
+    const QCommandLineOption timingOut(
+        QStringLiteral("timing-out"),
+        QStringLiteral("Append to <file>, at each end-of-image reply, the milliseconds since "
+                       "that download's start report arrived."),
+        QStringLiteral("file"));
     const QCommandLineOption serial(
         QStringLiteral("serial"),
         QStringLiteral("Serial number in the identity reply (default 74565): several modules "
                        "on one machine are told apart by it."),
         QStringLiteral("n"));
     parser.addOptions(
-        {revision, udc, name, serial, latency, stopAfter, unplugAfter, transcript, imageOut});
+        {revision, udc, name, serial, latency, stopAfter, unplugAfter, transcript, imageOut,
+         timingOut});
     parser.process(app);
 
     bool revisionOk = false;
@@ -161,7 +167,8 @@ int run(QCoreApplication &app) {
     UsbGadget gadget(settings);
     GadgetModule server(module, gadget,
                         {parser.value(udc).toStdString(), parser.value(transcript).toStdString(),
-                         parser.value(imageOut).toStdString()});
+                         parser.value(imageOut).toStdString(),
+                         parser.value(timingOut).toStdString()});
     server.run(requests);
     return 0;
 }
