@@ -25,7 +25,8 @@ void addSummary() {
         return;
     char line[256];
     std::snprintf(line, sizeof line,
-                  "start/identity exchanges: reader thread + hand-off + sequencer %.0f/s "
+                  "start/identity exchanges, each a conversation from the window's thread to "
+                  "the reader thread and its end back: %.0f/s "
                   "(%.2f us each), direct write/read %.0f/s (%.2f us each), ratio %.2f",
                   kExchanges / threadedSeconds, threadedSeconds * 1e6 / kExchanges,
                   kExchanges / directSeconds, directSeconds * 1e6 / kExchanges,
@@ -33,10 +34,10 @@ void addSummary() {
     bench::setSummaryLine("exchange", line);
 }
 
-// Start report out, identity reply back, through the real reader thread, its hand-off
-// to this (the window's) thread, the window's driver and the sequencer's identity check,
-// kExchanges times. Each exchange is a conversation of its own, started from the last
-// one's completion, so a command's opening (connect check, lock, reply timer) is in each.
+// Start report out, identity reply back, kExchanges times: each a conversation of its
+// own, started on this (the window's) thread from the last one's completion, answered on
+// the real reader thread, its end queued back here. So a command's opening (connect
+// check, lock) and two thread wakes are in each.
 void BM_ExchangeThroughReaderThread(benchmark::State &state) {
     SimulatedBus bus;
     auto module = bus.addModule(3);

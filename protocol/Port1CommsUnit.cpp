@@ -131,22 +131,24 @@ void Port1Comms::tellWindow() {
         return;
     toldState_ = sequencer.commsState();
     toldRunning_ = sequencer.running();
-    if (!std::exchange(newsQueued_, true))
-        frontend_.post([this] { takeNews(); });
+    frontend_.post([this, number = ++newsNumber_, state = toldState_, running = toldRunning_] {
+        takeNews(number, state, running);
+    });
 }
 
-void Port1Comms::takeNews() {
+void Port1Comms::takeNews(std::uint64_t number, std::uint32_t state, bool running) {
+    if (number < shownNumber_)
+        return; // from before a start or an abandon the window has seen already
     const bool wasRunning = shownRunning_;
-    {
-        const std::lock_guard lock(mutex_);
-        newsQueued_ = false;
-        shownIsLive();
-    }
-    if (wasRunning && !shownRunning_)
+    shownNumber_ = number;
+    shownState_ = state;
+    shownRunning_ = running;
+    if (wasRunning && !running)
         emit settled();
 }
 
 void Port1Comms::shownIsLive() {
+    shownNumber_ = ++newsNumber_;
     toldState_ = shownState_ = driver_.sequencer().commsState();
     toldRunning_ = shownRunning_ = driver_.sequencer().running();
 }

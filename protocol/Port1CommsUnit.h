@@ -85,10 +85,12 @@ class Port1Comms final : public QThread {
     bool onWindowThread() const {
         return QThread::currentThread() == thread() && !windowAtDriver_;
     }
-    // Under the lock: queues the driver's new state for the window, once until taken in.
+    // Under the lock: queues the conversation's new state for the window, behind what
+    // the reader thread said before it.
     void tellWindow();
-    // On the window's thread: takes the state in; settled() when nothing runs any more.
-    void takeNews();
+    // On the window's thread: takes a state in, unless the window has seen a later one
+    // (it started or abandoned a conversation since); settled() when nothing runs any more.
+    void takeNews(std::uint64_t number, std::uint32_t state, bool running);
     void shownIsLive(); // under the lock, on the window's thread
 
     std::function<bool()> beforeStart_;
@@ -102,10 +104,11 @@ class Port1Comms final : public QThread {
     bool quit_ = false;
     std::uint32_t toldState_ = kIdle; // what the window has or will have taken in
     bool toldRunning_ = false;
-    bool newsQueued_ = false;
+    std::uint64_t newsNumber_ = 0; // counts the states told, in order
 
     std::uint32_t shownState_ = kIdle; // the window's thread only
     bool shownRunning_ = false;
+    std::uint64_t shownNumber_ = 0;
     bool windowAtDriver_ = false;
 };
 

@@ -159,3 +159,31 @@ TEST(ReaderThread, ACommandStartedInsideTheEndingBoxStartsCleanly) {
     EXPECT_EQ(frontend.errors, QStringList{"Application is not a TALVORN Web Server"});
     EXPECT_EQ(module->reportCount(), 5);
 }
+
+// Conversations started one from the last one's completion, as a script in the window
+// would: the window hears "settled" once, after the last completion, however far the
+// reader thread has run ahead of what the window took in.
+TEST(ReaderThread, SettledComesOnceAfterTheLastOfAChainOfConversations) {
+    SimulatedBus bus;
+    const auto module = bus.addModule(3);
+    module->setRecordTranscript(false);
+    RecordingFrontend frontend;
+    Port1Comms comms(bus, frontend);
+    constexpr int kChain = 300;
+    int completions = 0;
+    std::vector<int> settledAfter;
+    QObject::connect(&comms, &Port1Comms::settled, [&] { settledAfter.push_back(completions); });
+    std::function<void()> startNext = [&] {
+        comms.Start<IdentityConversation>(std::make_unique<IdentityConversation>(),
+                                          [&](IdentityConversation &, const ConversationOutcome &o) {
+                                              EXPECT_TRUE(o.done());
+                                              if (++completions < kChain)
+                                                  startNext();
+                                          });
+    };
+    startNext();
+    ASSERT_TRUE(waitUntil([&] { return completions == kChain && !settledAfter.empty(); }));
+    QTest::qWait(20);
+    EXPECT_EQ(settledAfter, std::vector<int>{kChain});
+    EXPECT_FALSE(comms.running());
+}
