@@ -6,7 +6,7 @@
 #include "config/ConfigFields.h"
 #include "config/ServerConfig.h"
 #include "protocol/Frontend.h"
-#include "protocol/Port1CommsUnit.h"
+#include "app/Port1CommsUnit.h"
 #include "app/ConfigSnapshot.h"
 #include "app/SettingsFileCommands.h"
 #include "webimage/WebImage.h"

@@ -1,7 +1,7 @@
 #include "app/ModuleRow.h"
 
 #include "app/ChosenModuleBus.h"
-#include "protocol/Port1CommsUnit.h"
+#include "app/Port1CommsUnit.h"
 #include "modules/ModuleWatch.h"
 
 #include <QComboBox>

@@ -1,5 +1,5 @@
 #include "bench/BenchSummary.h"
-#include "protocol/Port1CommsUnit.h"
+#include "app/Port1CommsUnit.h"
 #include "sim/SimulatedBus.h"
 #include "support/RecordingFrontend.h"
 

@@ -37,6 +37,7 @@ constexpr int kExchanges = (kImageBytes + 31) / 32 + 3;
 class BenchDialogs final : public Dialogs {
   public:
     QEventLoop *loop = nullptr;
+    bool ended = false; // a box came: possibly before the loop ran, inside the click
     bool failed = false;
     QString lastText;
 
@@ -54,6 +55,7 @@ class BenchDialogs final : public Dialogs {
   private:
     void finish(const QString &text) {
         lastText = text;
+        ended = true;
         if (loop)
             loop->quit();
     }
@@ -175,6 +177,7 @@ void BM_DownloadLargestImage(benchmark::State &state) {
     for (auto _ : state) {
         QEventLoop loop;
         dialogs.loop = &loop;
+        dialogs.ended = false;
         QTimer::singleShot(std::chrono::seconds(60), &loop, [&] {
             dialogs.failed = true;
             loop.quit();
@@ -182,7 +185,10 @@ void BM_DownloadLargestImage(benchmark::State &state) {
         const auto start = std::chrono::steady_clock::now();
         stalls.start();
         button->click();
-        loop.exec();
+        // The reader thread may have run the whole download before the click handler
+        // returned, its box shown from there.
+        if (!dialogs.ended)
+            loop.exec();
         stalls.stop();
         total += std::chrono::steady_clock::now() - start;
         dialogs.loop = nullptr;

@@ -1,7 +1,7 @@
 #include "config/PasswordTraceRedaction.h"
 #include "device/HidapiBus.h"
 #include "device/ReportTrace.h"
-#include "protocol/Port1CommsUnit.h"
+#include "protocol/BlockingDriver.h"
 #include "sim/SimulatedBus.h"
 #include "support/EventWait.h"
 #include "support/ProbeConversation.h"
@@ -31,11 +31,11 @@ TEST(ReportTrace, EveryReportInBothDirectionsIsOneLineWithItsBytesInHex) {
     simulated.addModule(3, "sim:traced");
     TracingBus bus(simulated, std::make_shared<ReportTrace>(file));
     RecordingFrontend frontend;
-    Port1Comms sequencer(bus, frontend);
-
-    ASSERT_TRUE(sequencer.Start(std::make_unique<ProbeConversation>(kProbeState), {}));
-    ASSERT_TRUE(waitUntil([&] { return !sequencer.running(); }, 5000));
-    sequencer.shutdown();
+    {
+        BlockingDriver driver(bus, frontend);
+        EXPECT_EQ(driver.run(std::make_unique<ProbeConversation>(kProbeState)).outcome.failure,
+                  ConversationFailure::Refused) << "a probe rests after the identity";
+    }
 
     QFile trace(file);
     // Text: a trace has the system's line ends (CR LF on Windows).
@@ -191,7 +191,8 @@ TEST(HidapiBus, WithoutAModuleTheCommandSaysCannotFind) {
         if (hardwareIdMatches(info.hardwareIds.front(), kMatchAnyRevision))
             GTEST_SKIP() << "a TALVORN module is attached to this machine";
     RecordingFrontend frontend;
-    Port1Comms sequencer(bus, frontend);
-    EXPECT_FALSE(sequencer.Start(std::make_unique<ProbeConversation>(kProbeState), {}));
+    BlockingDriver driver(bus, frontend);
+    EXPECT_EQ(driver.run(std::make_unique<ProbeConversation>(kProbeState)).outcome.failure,
+              ConversationFailure::NotFound);
     EXPECT_EQ(frontend.errors, QStringList{"Cannot find TALVORN"});
 }

@@ -1,5 +1,5 @@
 #include "protocol/BlockingDriver.h"
-#include "protocol/Port1CommsUnit.h"
+#include "app/Port1CommsUnit.h"
 #include "sim/SimulatedBus.h"
 #include "support/EventWait.h"
 #include "support/ProbeConversation.h"

@@ -1,4 +1,4 @@
-#include "protocol/QueuedFrontend.h"
+#include "app/QueuedFrontend.h"
 
 #include "device/ThreadSanitizer.h"
 

@@ -1,5 +1,5 @@
 #include "device/ModuleLock.h"
-#include "protocol/Port1CommsUnit.h"
+#include "app/Port1CommsUnit.h"
 #include "protocol/ConnectAndCheck.h"
 #include "sim/SimulatedBus.h"
 #include "support/EventWait.h"

@@ -1,4 +1,4 @@
-#include "protocol/Port1CommsUnit.h"
+#include "app/Port1CommsUnit.h"
 #include "sim/SimulatedBus.h"
 #include "support/EventWait.h"
 #include "support/ProbeConversation.h"

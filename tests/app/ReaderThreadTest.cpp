@@ -1,5 +1,5 @@
-#include "protocol/Port1CommsUnit.h"
-#include "protocol/QueuedFrontend.h"
+#include "app/Port1CommsUnit.h"
+#include "app/QueuedFrontend.h"
 #include "sim/SimulatedBus.h"
 #include "support/EventWait.h"
 #include "support/ProbeConversation.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "protocol/BlockingDriver.h"
-#include "protocol/QueuedFrontend.h"
+#include "app/QueuedFrontend.h"
 
 #include <QThread>
 
