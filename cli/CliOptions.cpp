@@ -190,6 +190,28 @@ makes it held by another program (exit status 6).)roff"},
                  return QStringLiteral("--simulate-fault: ") + reason;
              return QString();
          }},
+        {{{"--simulate-latency"}, "MS", ValueKind::Number, {}, {},
+          "like --simulate, and every simulated module answers\n"
+          "each report MS milliseconds late (0 to 1000), as a\n"
+          "module on a USB link does: to time a script or a bench",
+          R"roff(Like
+.BR \-\-simulate ,
+and every simulated module answers each report
+.I MS
+milliseconds after it came (0 to 1000), as a module on a real USB link takes about a
+millisecond: to see how long a script or a whole bench takes before the hardware is
+there.)roff"},
+         [](Options &o, const QString &v) {
+             o.simulate = true;
+             const int ms = isCount(v) ? v.toInt() : -1;
+             if (ms < 0 || ms > kMaxSimulatedLatencyMs)
+                 return QStringLiteral("--simulate-latency: '%1' is not a number of "
+                                       "milliseconds from 0 to %2")
+                     .arg(v)
+                     .arg(kMaxSimulatedLatencyMs);
+             o.simulateLatency = std::chrono::milliseconds(ms);
+             return QString();
+         }},
         {{{"--trace"}, "FILE", ValueKind::File, {}, {},
           "append every report written and read to FILE (the\n"
           "password written as **)",

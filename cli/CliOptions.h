@@ -53,6 +53,7 @@ struct Options {
     int simulateModules = 1;   // --simulate N
     QString simulateStateFile; // --simulate-state: the simulated module's memory (sets simulate)
     SimulatedFaults simulateFaults; // --simulate-fault, each one named (sets simulate)
+    std::chrono::milliseconds simulateLatency{0}; // --simulate-latency (sets simulate)
     QString traceFile;
     std::chrono::milliseconds timeout{5000};
     // Two switches, not one level: -qv is both, the log lines on standard error and no

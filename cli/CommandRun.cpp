@@ -44,6 +44,7 @@ int CommandRun::setUpBus() {
     SimulatedSideOptions simulated{options_.simulate, options_.simulateStateFile,
                                    options_.simulateFaults};
     simulated.modules = options_.simulateModules;
+    simulated.latency = options_.simulateLatency;
     busOptions.simulated = MakeSimulatedSide(simulated);
     busOptions.traceFile = options_.traceFile;
     busOptions.redaction = std::make_unique<PasswordTraceRedaction>();

@@ -336,19 +336,26 @@ QString tableLine(const BenchRow &row) {
                                          : line;
 }
 
-// The modules the options name: every one attached, or those of --device and --serial.
-std::vector<ModuleEntry> benchModules(CommandRun &run) {
-    ModulePicker picker(run);
+// The modules the options name: every one attached, or those of --device and --serial;
+// and one another program holds, which could not say its serial number.
+struct BenchModules {
     std::vector<ModuleEntry> modules;
+    std::string heldPath;
+};
+BenchModules benchModules(CommandRun &run) {
+    ModulePicker picker(run);
+    BenchModules found;
     for (ModuleEntry &module : picker.survey(true)) {
         const Options &options = run.options();
         if (!options.devicePath.isEmpty() && module.path != options.devicePath.toStdString())
             continue;
+        if (module.inUse && found.heldPath.empty())
+            found.heldPath = module.path;
         if (options.serial && !(module.identified && module.serialNumber == *options.serial))
             continue;
-        modules.push_back(std::move(module));
+        found.modules.push_back(std::move(module));
     }
-    return modules;
+    return found;
 }
 
 // Why a module cannot be provisioned at all, said before any work starts; empty when it can.
@@ -426,11 +433,19 @@ int RunProvision(CommandRun &run) {
     }
 
     // Only start reports have gone out by now, to learn the serial numbers.
-    const std::vector<ModuleEntry> modules = benchModules(run);
+    const auto [modules, heldPath] = benchModules(run);
     if (run.stopRequested()) {
         run.error({}, QStringLiteral("stopped while looking for modules; only start reports "
                                      "were sent, nothing was changed"));
         return run.stopStatus(0);
+    }
+    if (modules.empty() && options.serial && !heldPath.empty()) {
+        // It may be the one asked for: busy, not missing.
+        run.error(QString::fromStdString(heldPath),
+                  QStringLiteral("TALVORN is in use by another program, so it could not be "
+                                 "asked whether it has serial number %1")
+                      .arg(QString::number(*options.serial)));
+        return kExitInUse;
     }
     if (modules.empty()) {
         run.error({}, QStringLiteral("Cannot find TALVORN") +

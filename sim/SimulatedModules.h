@@ -9,6 +9,8 @@ namespace talvorn {
 
 // The largest N of --simulate N: a bench's worth of modules.
 inline constexpr int kMaxSimulatedModules = 16;
+// The longest reply latency a simulated module takes: far past a real one's.
+inline constexpr int kMaxSimulatedLatencyMs = 1000;
 
 // Where the simulated module number `index` is listed: "sim:talvorn-0" (the first, the one
 // --simulate alone gives), "sim:talvorn-1", ...

@@ -25,8 +25,17 @@ class SimulatedModuleSide final : public SimulatedSide {
             bus_.setLock(path, [state = state_, path] { return state->lock(path); });
         }
         ApplySimulatedFaults(faults, *module_);
-        for (int i = 1; i < options.modules; ++i)
+        const auto onTheLink = [&options](SimulatedModule &module) {
+            module.setLatency(options.latency);
+            // Nobody reads a program's module transcript (--trace is the user's record):
+            // kept, it would grow by every report for as long as the program runs.
+            module.setRecordTranscript(false);
+        };
+        onTheLink(*module_);
+        for (int i = 1; i < options.modules; ++i) {
             further_.push_back(AddFurtherSimulatedModule(bus_, i));
+            onTheLink(*further_.back());
+        }
     }
 
     HidBus &bus() override { return bus_; }

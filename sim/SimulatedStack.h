@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <memory>
 
 namespace talvorn {
@@ -25,6 +26,9 @@ struct SimulatedSideOptions {
     // state file and the faults are the first one's; the others start from factory values
     // on every run and never fail.
     int modules = 1;
+    // How long every simulated module takes to answer each report, as a module on a real
+    // USB link does; zero: at once.
+    std::chrono::microseconds latency{0};
 
     bool wanted() const { return simulate || !stateFile.isEmpty() || faults.any(); }
 };

@@ -172,6 +172,14 @@ TEST(CliOptions, StreamsPlansFormatsAndState) {
              EXPECT_EQ(o.simulateStateFile, "sim.json");
          }},
         {{"--simulate-state=", "read"}, "--simulate-state needs a file name"},
+        {{"--simulate-latency", "1", "read"}, {}, [](const Options &o) {
+             EXPECT_TRUE(o.simulate);
+             EXPECT_EQ(o.simulateLatency, std::chrono::milliseconds(1));
+         }},
+        {{"--simulate-latency", "1001", "read"},
+         "--simulate-latency: '1001' is not a number of milliseconds from 0 to 1000"},
+        {{"--simulate-latency=-1", "read"},
+         "--simulate-latency: '-1' is not a number of milliseconds from 0 to 1000"},
     });
 }
 

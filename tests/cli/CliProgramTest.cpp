@@ -77,6 +77,18 @@ TEST(CliProgram, EveryCommandWorksWithTheSimulatedModule) {
     }
 }
 
+// Every simulated module answers as late as asked, whichever module: a read of the
+// configuration (five exchanges, each after the identity) on the second of two modules
+// takes at least five times the latency.
+TEST(CliProgram, SimulatedLatencyHoldsUpEachReply) {
+    QElapsedTimer timer;
+    timer.start();
+    const CliResult result = runProgram(
+        {"--simulate", "2", "--simulate-latency", "40", "--serial", "74566", "read", "--json"});
+    EXPECT_EQ(result.exit, 0) << result;
+    EXPECT_GE(timer.elapsed(), 5 * 40);
+}
+
 TEST(CliProgram, ProgressBarOnAPseudoTerminal) {
     const QString script = QStandardPaths::findExecutable(QStringLiteral("script"));
     if (script.isEmpty())

@@ -339,6 +339,20 @@ TEST(CliProvision, APickedModuleIsTheOnlyOneProvisioned) {
     }
 }
 
+// A module another program holds cannot say its serial number: asked for by serial number,
+// it is in use (exit 6), not missing, and nothing is sent to any other module.
+TEST(CliProvision, ASerialNumberAskedForWhileAModuleIsHeldIsInUse) {
+    Bench bench(2);
+    bench.modules[1]->setHeldByAnotherProgram(true);
+    const CliResult result = bench.h.run(QStringList{"--serial", "74566"} + bench.provision());
+    EXPECT_EQ(result.exit, 6) << result;
+    EXPECT_TRUE(result.err.contains("TALVORN is in use by another program, so it could not be "
+                                    "asked whether it has serial number 74566"))
+        << result;
+    EXPECT_FALSE(bench.modules[0]->imageComplete());
+    EXPECT_FALSE(bench.modules[1]->imageComplete());
+}
+
 // Each module's line is in the report, flushed, as soon as it ends, while another module is
 // still at work: a crash then would lose no module that ended.
 TEST(CliProvision, AModulesReportLineIsWrittenAsItEnds) {
