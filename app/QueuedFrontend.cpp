@@ -6,9 +6,14 @@
 #include <QEvent>
 #include <QThread>
 
+#include <utility>
+
 
 namespace talvorn {
 namespace {
+// A frame of a usual screen: the window shows progress no oftener.
+constexpr std::chrono::milliseconds kProgressFrame{16};
+
 QEvent::Type wakeType() {
     static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
     return type;
@@ -33,8 +38,14 @@ class QueuedFrontend::Receiver final : public QObject {
 };
 
 QueuedFrontend::QueuedFrontend(Frontend &window, QObject &windowContext)
-    : window_(window), receiver_(std::make_unique<Receiver>(*this)) {
+    : window_(window), receiver_(std::make_unique<Receiver>(*this)),
+      progressFrame_(std::make_unique<QTimer>()) {
     receiver_->moveToThread(windowContext.thread());
+    progressFrame_->moveToThread(windowContext.thread());
+    progressFrame_->setSingleShot(true);
+    progressFrame_->setInterval(kProgressFrame);
+    QObject::connect(progressFrame_.get(), &QTimer::timeout, receiver_.get(),
+                     [this] { showNewestProgress(progressFrameBar_); });
 }
 
 QueuedFrontend::~QueuedFrontend() = default;
@@ -102,33 +113,47 @@ void QueuedFrontend::showInformation(const QString &text) {
 }
 
 void QueuedFrontend::showProgress(std::int64_t done, std::int64_t total) {
-    std::shared_ptr<Progress> slot;
+    std::uint64_t bar = 0;
     {
         const std::lock_guard lock(mutex_);
-        if (progressQueued_) {
-            *progressQueued_ = {done, total}; // the step already queued shows this value
+        progress_ = {done, total};
+        progressFresh_ = true;
+        if (std::exchange(progressFollowed_, true))
+            return; // the window looks again anyway
+        bar = progressBar_;
+    }
+    post([this, bar] { showNewestProgress(bar); });
+}
+
+void QueuedFrontend::showNewestProgress(std::uint64_t bar) {
+    Progress shown;
+    {
+        const std::lock_guard lock(mutex_);
+        if (bar != progressBar_)
+            return; // hidden since
+        if (!progressFresh_) {
+            progressFollowed_ = false; // nothing new for a frame: the next value wakes it
             return;
         }
-        slot = progressQueued_ = std::make_shared<Progress>(Progress{done, total});
+        shown = progress_;
+        progressFresh_ = false;
     }
-    post([this, slot] {
-        Progress shown;
-        {
-            const std::lock_guard lock(mutex_);
-            shown = *slot;
-            if (progressQueued_ == slot)
-                progressQueued_.reset();
-        }
-        window_.showProgress(shown.done, shown.total);
-    });
+    window_.showProgress(shown.done, shown.total);
+    progressFrameBar_ = bar;
+    progressFrame_->start();
 }
 
 void QueuedFrontend::hideProgress() {
     {
         const std::lock_guard lock(mutex_);
-        progressQueued_.reset(); // a value after the hide is a new bar's
+        ++progressBar_; // a value after the hide is a new bar's
+        progressFresh_ = false;
+        progressFollowed_ = false;
     }
-    post([this] { window_.hideProgress(); });
+    post([this] {
+        progressFrame_->stop();
+        window_.hideProgress();
+    });
 }
 
 } // namespace talvorn

@@ -3,6 +3,10 @@
 #include "protocol/Frontend.h"
 
 #include <QObject>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdint>
 
 #include <deque>
 #include <functional>
@@ -13,9 +17,11 @@ namespace talvorn {
 
 // The window's front end as both of its threads reach it: what the reader thread says is
 // queued for the window's thread and shown there in the order it was said, the window's
-// own calls join the same queue. Progress is coalesced: a value not yet shown gives way
-// to a newer one, so the window paints what the eye can see and no more. Whatever follows
-// a box waits until the box is closed, as the user reads them.
+// own calls join the same queue. Progress is taken in at most once a frame: the reader
+// thread stores each value and wakes the window's thread only when the window is not
+// going to look anyway, so a download of thousands of reports costs the window a few
+// wakes a second, not one a report; a value said last is shown one frame later at most.
+// Whatever follows a box waits until the box is closed, as the user reads them.
 class QueuedFrontend final : public Frontend {
   public:
     // `window` is called on `windowContext`'s thread only.
@@ -54,6 +60,7 @@ class QueuedFrontend final : public Frontend {
 
   private:
     class Receiver;
+    void showNewestProgress(std::uint64_t bar); // on the window's thread
     bool onWindowThread() const;
 
     Frontend &window_;
@@ -65,13 +72,20 @@ class QueuedFrontend final : public Frontend {
     std::mutex mutex_;
     std::deque<std::function<void()>> steps_;
     bool wakePosted_ = false;
-    // The value the queued progress step will show; a newer one replaces it there until
-    // it is shown or a hide is queued behind it.
+    // Progress, under the mutex: the newest value; whether the window has yet to show it;
+    // whether the window will look again anyway (a step queued or the frame timer on); and
+    // which bar it belongs to, each hide starting the next.
     struct Progress {
         std::int64_t done = 0;
         std::int64_t total = 0;
     };
-    std::shared_ptr<Progress> progressQueued_;
+    Progress progress_;
+    bool progressFresh_ = false;
+    bool progressFollowed_ = false;
+    std::uint64_t progressBar_ = 0;
+    // The window's thread only: the next look, a frame after a value was shown.
+    std::unique_ptr<QTimer> progressFrame_;
+    std::uint64_t progressFrameBar_ = 0;
 };
 
 } // namespace talvorn

@@ -30,6 +30,9 @@ QString needsName(const QString &option, const QString &what, const QString &val
 
 // A whole number, signed or not: no command is one, so "--simulate 99999" and
 // "--simulate -1" are counts the option then refuses, not a command or an option.
+// The largest provision --count: a production run's worth.
+constexpr int kMaxWatchCount = 100000;
+
 bool isCount(const QString &text) {
     static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+$"));
     return digits.match(text).hasMatch();
@@ -298,12 +301,17 @@ the image file to write.)roff"},
              o.outputFile = v;
              return needsName("-o", "a file name", v);
          }},
-        {{{"--watch"}, {}, ValueKind::None, {}, {"list"},
-          "go on: a line as each module comes (+ SERIAL PATH) and\n"
-          "goes (- SERIAL PATH), until Ctrl-C",
+        {{{"--watch"}, {}, ValueKind::None, {}, {"list", "provision"},
+          "go on until Ctrl-C: list a line as each module comes\n"
+          "(+ SERIAL PATH) and goes (- SERIAL PATH); provision each\n"
+          "module plugged in later too, once",
           R"roff(.BR list :
 go on until Ctrl-C or SIGTERM, a line as each module comes or goes (see
-.BR list ).)roff"},
+.BR list ).
+.BR provision :
+go on until Ctrl-C, SIGTERM or
+.BR \-\-count ,
+and provision each module plugged in meanwhile too, once in the run.)roff"},
          [](Options &o, const QString &) {
              o.watch = true;
              return QString();
@@ -416,6 +424,24 @@ set each module's clock from this computer's, as
 does.)roff"},
          [](Options &o, const QString &) {
              o.clock = true;
+             return QString();
+         }},
+        {{{"--count"}, "N", ValueKind::Number, {}, {"provision"},
+          "with --watch: end once N modules have ended (done or\n"
+          "failed; skipped ones do not count)",
+          R"roff(.BR "provision \-\-watch" :
+end once
+.I N
+modules have ended in this run, done or failed (the ones
+.B \-\-report
+shows as done are skipped and do not count).)roff"},
+         [](Options &o, const QString &v) {
+             const int count = isCount(v) ? v.toInt() : 0;
+             if (count < 1 || count > kMaxWatchCount)
+                 return QStringLiteral("--count: '%1' is not a number of modules from 1 to %2")
+                     .arg(v)
+                     .arg(kMaxWatchCount);
+             o.count = count;
              return QString();
          }},
         {{{"--report"}, "FILE", ValueKind::File, {}, {"provision"},

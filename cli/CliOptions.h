@@ -68,7 +68,8 @@ struct Options {
     QStringList settings;             // write/diff --set FIELD=VALUE, in order; {serial} kept
     QString planFile;                 // write/diff --plan FILE.csv ("-": standard input)
     bool verify = false;              // write
-    bool watch = false;               // list --watch: on until Ctrl-C
+    bool watch = false;               // list, provision --watch: on until Ctrl-C
+    int count = 0;                    // provision --watch --count: modules, then end; 0: none
     std::optional<QDateTime> at;      // time set --at
     QString folder;                   // download FOLDER, pack FOLDER
     QString imageFile;                // download --image FILE, image list FILE

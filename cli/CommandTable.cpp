@@ -274,7 +274,7 @@ standard error is not a terminal there is none.)roff",
                 "Usage: talvorn-cli provision [FILE.dat | FILE.json | -] [--plan FILE.csv]\n"
                 "                             [--set FIELD=VALUE ...] [--verify]\n"
                 "                             [--pages FOLDER | --image FILE] [--clock]\n"
-                "                             [--report FILE] [options]\n\n"
+                "                             [--report FILE] [--watch [--count N]] [options]\n\n"
                 "Gives every module attached (or the one --device or --serial picks) what\n"
                 "'write' with the same sources writes, then the pages ('download'), then the\n"
                 "clock ('time set'), every module at once on a link of its own. Every module's\n"
@@ -288,7 +288,9 @@ standard error is not a terminal there is none.)roff",
                 "serial, mac, revision, device, fields, image size and sha256, clock,\n"
                 "verified, outcome, message); a run given the same report skips the modules\n"
                 "it shows as done. Ctrl-C or SIGTERM stops each module after its current\n"
-                "exchange, and the summary says what each one holds.\n"),
+                "exchange, and the summary says what each one holds. --watch goes on: each\n"
+                "module plugged in later is checked and provisioned too, once, until Ctrl-C or\n"
+                "--count N modules have ended.\n"),
             .manual = R"roff(Every module attached, or the one
 .B \-\-device
 or
@@ -317,7 +319,13 @@ and says what each holds.
 .B \-\-report
 .I FILE
 appends one JSON object a line for each module as it ends; a run given the same
-report skips the modules it shows as done.)roff",
+report skips the modules it shows as done.
+.B \-\-watch
+goes on after the modules attached at the start: each module plugged in later is
+checked and provisioned too, once in the run, until Ctrl-C or until
+.B \-\-count
+.I N
+modules have ended.)roff",
             .operands = configFile,
             .check =
                 [](const Options &o) {
@@ -339,8 +347,10 @@ report skips the modules it shows as done.)roff",
                         return QStringLiteral("provision prints a summary; --report FILE gives "
                                               "each module's result as JSON");
                     if (o.wait)
-                        return QStringLiteral("provision takes the modules attached now; run it "
-                                              "again with --report FILE for the next ones");
+                        return QStringLiteral("provision takes the modules attached now; "
+                                              "--watch takes the ones plugged in later too");
+                    if (o.count && !o.watch)
+                        return QStringLiteral("--count ends a --watch: give --watch too");
                     return QString();
                 },
             .handler = RunProvision,

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <deque>
 #include <mutex>
+#include <set>
 #include <thread>
 
 namespace talvorn::cli {
@@ -25,6 +26,8 @@ using namespace std::chrono_literals;
 constexpr auto kTableRedrawInterval = 250ms;
 // How often the command looks at its modules for news.
 constexpr auto kLookInterval = 20ms;
+// How often --watch looks for modules plugged in meanwhile.
+constexpr auto kWatchInterval = 1s;
 
 enum class Outcome { Waiting, Running, Done, Failed, Skipped, Stopped };
 
@@ -342,8 +345,7 @@ struct BenchModules {
     std::vector<ModuleEntry> modules;
     std::string heldPath;
 };
-BenchModules benchModules(CommandRun &run) {
-    ModulePicker picker(run);
+BenchModules benchModules(CommandRun &run, ModulePicker &picker) {
     BenchModules found;
     for (ModuleEntry &module : picker.survey(true)) {
         const Options &options = run.options();
@@ -433,13 +435,14 @@ int RunProvision(CommandRun &run) {
     }
 
     // Only start reports have gone out by now, to learn the serial numbers.
-    const auto [modules, heldPath] = benchModules(run);
+    ModulePicker picker(run);
+    const auto [modules, heldPath] = benchModules(run, picker);
     if (run.stopRequested()) {
         run.error({}, QStringLiteral("stopped while looking for modules; only start reports "
                                      "were sent, nothing was changed"));
         return run.stopStatus(0);
     }
-    if (modules.empty() && options.serial && !heldPath.empty()) {
+    if (modules.empty() && options.serial && !heldPath.empty() && !options.watch) {
         // It may be the one asked for: busy, not missing.
         run.error(QString::fromStdString(heldPath),
                   QStringLiteral("TALVORN is in use by another program, so it could not be "
@@ -447,7 +450,7 @@ int RunProvision(CommandRun &run) {
                       .arg(QString::number(*options.serial)));
         return kExitInUse;
     }
-    if (modules.empty()) {
+    if (modules.empty() && !options.watch) {
         run.error({}, QStringLiteral("Cannot find TALVORN") +
                           (options.serial ? QStringLiteral(" with serial number %1")
                                                 .arg(QString::number(*options.serial))
@@ -459,7 +462,11 @@ int RunProvision(CommandRun &run) {
 
     Bench bench;
     std::vector<std::unique_ptr<ModuleWorker>> workers;
+    // A module of a --watch is taken once in the run, by its serial number.
+    std::set<std::uint32_t> serials;
     for (const ModuleEntry &module : modules) {
+        if (module.identified)
+            serials.insert(module.serialNumber);
         BenchRow row;
         row.module = module;
         row.steps = work.steps();
@@ -516,6 +523,11 @@ int RunProvision(CommandRun &run) {
                 return false;
         return true;
     };
+    if (options.watch && !options.quiet)
+        env.err(QStringLiteral("talvorn-cli: watching for modules plugged in") +
+                (options.count ? QStringLiteral(" until %1 have ended").arg(options.count)
+                               : QString()) +
+                QStringLiteral("; Ctrl-C ends\n"));
     // The table as the modules start, before any thread can change it.
     if (table)
         env.err(tableText());
@@ -527,6 +539,73 @@ int RunProvision(CommandRun &run) {
             ++started;
         }
     bool reportFailed = false;
+    // --watch: a module plugged in meanwhile, once it says who it is, is checked on its own
+    // and, if it passes, provisioned beside the others.
+    const auto endedCount = [&] {
+        int count = 0;
+        for (const BenchRow &row : bench.rows)
+            if (row.outcome != Outcome::Waiting && row.outcome != Outcome::Running &&
+                row.outcome != Outcome::Skipped)
+                ++count;
+        return count;
+    };
+    const auto watching = [&] {
+        if (!options.watch || run.stopRequested())
+            return false;
+        const std::lock_guard lock(bench.mutex);
+        return options.count == 0 || endedCount() < options.count;
+    };
+    const auto takeLateModules = [&] {
+        for (const ModuleEntry &module : benchModules(run, picker).modules) {
+            // Busy, in program mode or not yet answering: taken once it can be.
+            if (!unusable(module).isEmpty() || serials.count(module.serialNumber))
+                continue;
+            serials.insert(module.serialNumber);
+            BenchRow row;
+            row.module = module;
+            row.steps = work.steps();
+            row.record.device = QString::fromStdString(module.path);
+            row.record.revision = RevisionText(module);
+            row.record.serial = module.serialNumber;
+            const bool done = report.done(module.serialNumber);
+            if (done) {
+                row.outcome = Outcome::Skipped;
+                row.message = QStringLiteral("done in %1").arg(options.reportFile);
+                row.reported = true;
+            }
+            std::size_t index = 0;
+            {
+                const std::lock_guard lock(bench.mutex);
+                bench.rows.push_back(std::move(row));
+                index = bench.rows.size() - 1;
+                bench.note(index, done ? QStringLiteral("plugged in, skipped: done in ") +
+                                             options.reportFile
+                                       : QStringLiteral("plugged in"));
+            }
+            auto worker = std::make_unique<ModuleWorker>(run, bench, index);
+            if (!done) {
+                worker->openSession(module.path);
+                if (work.sources && work.sources->checkFor(worker->run(), module.serialNumber)) {
+                    // Said on standard error by the check; this module alone is refused.
+                    const std::lock_guard lock(bench.mutex);
+                    BenchRow &refused = bench.rows[index];
+                    refused.outcome = Outcome::Failed;
+                    refused.message =
+                        QStringLiteral("its configuration did not pass the checks; nothing "
+                                       "was sent to it");
+                    refused.record.outcome = outcomeWord(refused.outcome);
+                    refused.record.message = refused.message;
+                    bench.note(index, QStringLiteral("failed: ") + refused.message);
+                } else {
+                    worker->checked();
+                    worker->start(work);
+                    ++started;
+                }
+            }
+            workers.push_back(std::move(worker));
+        }
+    };
+    auto nextSurvey = std::chrono::steady_clock::now() + kWatchInterval;
     // A look every few hundredths of a second: a pipe's lines as they come, the table at most
     // a few times a second, the modules' ends at once. The workers' own time-outs end every
     // conversation, so the loop ends. (A timed wait on a condition variable would do too,
@@ -537,9 +616,14 @@ int RunProvision(CommandRun &run) {
             std::this_thread::sleep_for(kLookInterval);
         QString text;
         std::vector<ProvisionRecord> ends; // the modules that ended since the last look
+        if (watching() && std::chrono::steady_clock::now() >= nextSurvey) {
+            takeLateModules();
+            nextSurvey = std::chrono::steady_clock::now() + kWatchInterval;
+        }
+        const bool stillWatching = watching();
         {
             const std::lock_guard lock(bench.mutex);
-            ended = started == 0 || allEnded();
+            ended = !stillWatching && (started == 0 || allEnded());
             if (table) {
                 const auto now = std::chrono::steady_clock::now();
                 if ((bench.dirty && now >= nextDraw) || ended) {

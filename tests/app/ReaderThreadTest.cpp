@@ -5,10 +5,12 @@
 #include "support/ProbeConversation.h"
 #include "support/RecordingFrontend.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <random>
 #include <thread>
 
@@ -81,22 +83,39 @@ TEST(QueuedFrontend, ReaderNewsKeepsItsOrderAndABoxHoldsBackWhatFollows) {
     EXPECT_EQ(window.events, (QStringList{"log:a", "error:box", "log:b", "done", "log:window's own"}));
 }
 
-// Progress said faster than the window shows it gives way to the newest value; a hide
-// said after it still comes last.
-TEST(QueuedFrontend, ProgressNotYetShownGivesWayToTheNewest) {
+// Progress said on every report reaches the window at most about once a frame, and the
+// value said last is shown a frame later at most, though nothing follows it (a module
+// gone silent). A value of a bar hidden since is never shown.
+TEST(QueuedFrontend, ProgressIsTakenInAboutOnceAFrameAndTheLastValueComes) {
     RecordingFrontend window;
     QObject context;
     QueuedFrontend queued(window, context);
+    std::atomic<bool> said{false};
+    QElapsedTimer timer;
+    timer.start();
     std::thread reader([&] {
-        for (int done = 0; done <= 100; ++done)
-            queued.showProgress(done, 100);
+        for (int done = 1; done <= 2000; ++done) {
+            queued.showProgress(done, 2000);
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        said = true;
+    });
+    ASSERT_TRUE(waitUntil([&] { return said && window.progressPositions.value(
+                                                   window.progressPositions.size() - 1) == 100; }));
+    reader.join();
+    const qint64 frames = timer.elapsed() / 16 + 2;
+    EXPECT_LE(window.progressPositions.size(), frames) << "at most about one a frame";
+
+    window.progressPositions.clear();
+    std::thread hiding([&] {
+        queued.showProgress(50, 100);
         queued.hideProgress();
         queued.showProgress(7, 100);
     });
-    reader.join();
-    ASSERT_TRUE(waitUntil([&] { return window.progressPositions.size() >= 3; }));
-    QTest::qWait(10);
-    EXPECT_EQ(window.progressPositions, (QList<int>{100, 0, 7}));
+    hiding.join();
+    ASSERT_TRUE(waitUntil([&] { return window.progressPositions.size() >= 2; }));
+    QTest::qWait(40);
+    EXPECT_EQ(window.progressPositions, (QList<int>{0, 7})) << "the hidden bar's 50 never shows";
 }
 
 // However late in an exchange the window abandons a conversation, once Abandon returns

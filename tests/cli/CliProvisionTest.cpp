@@ -353,6 +353,48 @@ TEST(CliProvision, ASerialNumberAskedForWhileAModuleIsHeldIsInUse) {
     EXPECT_FALSE(bench.modules[1]->imageComplete());
 }
 
+// --watch takes a module plugged in after the start, checked on its own before anything is
+// sent to it; a module unplugged and plugged in again is not provisioned twice; --count
+// ends the run. A late module with no row in the plan is refused alone.
+TEST(CliProvision, AWatchTakesEachModulePluggedInLaterOnce) {
+    const struct {
+        const char *name;
+        int planRows;
+        int exit;
+        QString lateOutcome;
+    } cases[] = {
+        {"a late module with its row", 3, 0, "done"},
+        {"a late module without a row", 2, 8, "failed: its configuration did not pass"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Bench bench(3, c.planRows);
+        SimulatedModule &late = *bench.modules[2];
+        late.unplug();
+        std::thread plugging([&] {
+            // The first module done, then out and in again, then the late one comes.
+            while (!bench.modules[0]->imageComplete())
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::this_thread::sleep_for(std::chrono::milliseconds(200)); // its last reply read
+            bench.modules[0]->unplug();
+            bench.modules[0]->plugIn();
+            late.plugIn();
+        });
+        const CliResult result = bench.h.run(bench.provision({"--watch", "--count", "3"}));
+        plugging.join();
+        EXPECT_EQ(result.exit, c.exit) << result;
+        EXPECT_TRUE(result.out.contains(summaryLine(2, c.lateOutcome))) << result;
+        EXPECT_TRUE(result.out.contains(summaryLine(0, "done"))) << result;
+        EXPECT_EQ(late.imageComplete(), c.exit == 0);
+        if (c.exit != 0)
+            EXPECT_EQ(late.reportCount(), 1) << "its identity only";
+        int images = 0;
+        for (const HidReport &report : bench.modules[0]->reportsReceived())
+            images += report[1] == 'w' && report[2] == 'e';
+        EXPECT_EQ(images, 1) << "the first module is provisioned once";
+    }
+}
+
 // Each module's line is in the report, flushed, as soon as it ends, while another module is
 // still at work: a crash then would lose no module that ended.
 TEST(CliProvision, AModulesReportLineIsWrittenAsItEnds) {
