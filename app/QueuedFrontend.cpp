@@ -11,8 +11,10 @@
 
 namespace talvorn {
 namespace {
-// A frame of a usual screen: the window shows progress no oftener.
-constexpr std::chrono::milliseconds kProgressFrame{16};
+// The window takes progress in no oftener: twenty times a second moves a bar smoothly to
+// the eye, and each look costs the window's thread a wake and a paint, which on a machine
+// with one processor the reader thread waits for.
+constexpr std::chrono::milliseconds kProgressFrame{50};
 
 QEvent::Type wakeType() {
     static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());

@@ -17,10 +17,10 @@ namespace talvorn {
 
 // The window's front end as both of its threads reach it: what the reader thread says is
 // queued for the window's thread and shown there in the order it was said, the window's
-// own calls join the same queue. Progress is taken in at most once a frame: the reader
-// thread stores each value and wakes the window's thread only when the window is not
-// going to look anyway, so a download of thousands of reports costs the window a few
-// wakes a second, not one a report; a value said last is shown one frame later at most.
+// own calls join the same queue. Progress is taken in at most twenty times a second: the
+// reader thread stores each value and wakes the window's thread only when the window is
+// not going to look anyway, so a download of thousands of reports costs the window a few
+// wakes a second, not one a report; a value said last is shown 50 ms later at most.
 // Whatever follows a box waits until the box is closed, as the user reads them.
 class QueuedFrontend final : public Frontend {
   public:

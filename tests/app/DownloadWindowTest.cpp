@@ -125,7 +125,9 @@ TEST_F(DownloadWindow, AProgressStepIsPaintedByTheEventLoopNotInsideTheStep) {
     frontend.showProgress(0, 1000);
     ASSERT_TRUE(waitUntil([&] { return !paints.values.isEmpty(); }, 1000));
     for (const int done : {250, 500, 990}) {
-        QTest::qWait(50); // past the display frame, so the step sets the value itself
+        // Past the window's next look at progress (50 ms) and the display frame, so the
+        // step sets the value itself.
+        QTest::qWait(80);
         const qsizetype paintedBefore = paints.values.size();
         frontend.showProgress(done, 1000);
         EXPECT_EQ(bar()->value(), done / 10);

@@ -83,10 +83,10 @@ TEST(QueuedFrontend, ReaderNewsKeepsItsOrderAndABoxHoldsBackWhatFollows) {
     EXPECT_EQ(window.events, (QStringList{"log:a", "error:box", "log:b", "done", "log:window's own"}));
 }
 
-// Progress said on every report reaches the window at most about once a frame, and the
-// value said last is shown a frame later at most, though nothing follows it (a module
-// gone silent). A value of a bar hidden since is never shown.
-TEST(QueuedFrontend, ProgressIsTakenInAboutOnceAFrameAndTheLastValueComes) {
+// Progress said on every report reaches the window about twenty times a second at most,
+// and the value said last is shown soon after, though nothing follows it (a module gone
+// silent). A value of a bar hidden since is never shown.
+TEST(QueuedFrontend, ProgressIsTakenInAFewTimesASecondAndTheLastValueComes) {
     RecordingFrontend window;
     QObject context;
     QueuedFrontend queued(window, context);
@@ -103,8 +103,8 @@ TEST(QueuedFrontend, ProgressIsTakenInAboutOnceAFrameAndTheLastValueComes) {
     ASSERT_TRUE(waitUntil([&] { return said && window.progressPositions.value(
                                                    window.progressPositions.size() - 1) == 100; }));
     reader.join();
-    const qint64 frames = timer.elapsed() / 16 + 2;
-    EXPECT_LE(window.progressPositions.size(), frames) << "at most about one a frame";
+    const qint64 looks = timer.elapsed() / 50 + 2;
+    EXPECT_LE(window.progressPositions.size(), looks) << "at most about twenty a second";
 
     window.progressPositions.clear();
     std::thread hiding([&] {

@@ -8,10 +8,12 @@
 #include "webimage/ProcessStarter.h"
 #include "webimage/WebImageBuild.h"
 
+#include <QEventLoop>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <functional>
 
@@ -62,8 +64,23 @@ class UsbWindow {
         return waitUntil(condition, timeoutMs);
     }
 
+    // Until a box opens, waiting as the application waits: the event loop sleeps until
+    // something happens, with no tick of its own that would take the processor from the
+    // reader thread on a machine with one.
     bool waitForBox(int timeoutMs = kConversationMs) {
-        return waitFor([this] { return !f.dialogs.shown.isEmpty(); }, timeoutMs);
+        if (!f.dialogs.shown.isEmpty())
+            return true;
+        QEventLoop loop;
+        const std::function<void(const QString &)> before = f.dialogs.onBox;
+        f.dialogs.onBox = [&](const QString &text) {
+            if (before)
+                before(text);
+            loop.quit();
+        };
+        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+        loop.exec();
+        f.dialogs.onBox = before;
+        return !f.dialogs.shown.isEmpty();
     }
 
     QString log() const { return f.find<QPlainTextEdit>("LogMemo")->toPlainText(); }
