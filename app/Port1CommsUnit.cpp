@@ -46,7 +46,14 @@ bool Port1Comms::Start(std::unique_ptr<Conversation> conversation,
         const QueuedFrontend::Hold hold(frontend_);
         const std::lock_guard lock(mutex_);
         windowAtDriver_ = true;
+        const bool replacing = driver_.sequencer().running();
+        const std::uint64_t replaced = conversation_;
+        frontend_.setConversation(++conversation_);
         started = driver_.start(std::move(conversation), std::move(queued));
+        // What the replaced one said and the window has not shown goes with it, as its
+        // late reply does (a refused command leaves it alone).
+        if (started && replacing)
+            frontend_.discard(replaced);
         shownIsLive();
         windowAtDriver_ = false;
     }
@@ -62,6 +69,8 @@ void Port1Comms::Abandon() {
         const QueuedFrontend::Hold hold(frontend_);
         const std::lock_guard lock(mutex_);
         windowAtDriver_ = true;
+        if (driver_.sequencer().running())
+            frontend_.discard(conversation_);
         driver_.abandon();
         shownIsLive();
         windowAtDriver_ = false;

@@ -105,6 +105,7 @@ class Port1Comms final : public QThread {
     std::uint32_t toldState_ = kIdle; // what the window has or will have taken in
     bool toldRunning_ = false;
     std::uint64_t newsNumber_ = 0; // counts the states told, in order
+    std::uint64_t conversation_ = 0; // counts the commands started, for what they said
 
     std::uint32_t shownState_ = kIdle; // the window's thread only
     bool shownRunning_ = false;

@@ -60,7 +60,7 @@ void QueuedFrontend::post(std::function<void()> step) {
     bool wake = false;
     {
         const std::lock_guard lock(mutex_);
-        steps_.push_back(std::move(step));
+        steps_.push_back({conversation_, std::move(step)});
         if (!onWindowThread() && !wakePosted_)
             wake = wakePosted_ = true;
     }
@@ -86,12 +86,26 @@ void QueuedFrontend::drain() {
                 wakePosted_ = false;
                 break;
             }
-            step = std::move(steps_.front());
+            step = std::move(steps_.front().run);
             steps_.pop_front();
         }
         step();
     }
     draining_ = false;
+}
+
+void QueuedFrontend::setConversation(std::uint64_t number) {
+    const std::lock_guard lock(mutex_);
+    conversation_ = number;
+}
+
+void QueuedFrontend::discard(std::uint64_t number) {
+    const std::lock_guard lock(mutex_);
+    std::erase_if(steps_, [number](const Step &step) { return step.conversation == number; });
+    // Its bar goes with it; a step that would have looked at it is gone.
+    ++progressBar_;
+    progressFresh_ = false;
+    progressFollowed_ = false;
 }
 
 void QueuedFrontend::addLogLine(const QString &line) {

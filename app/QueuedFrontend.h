@@ -42,6 +42,12 @@ class QueuedFrontend final : public Frontend {
     // Any other step for the window's thread, in its place in the queue.
     void post(std::function<void()> step);
 
+    // What is said from now on belongs to conversation `number`.
+    void setConversation(std::uint64_t number);
+    // Drops what conversation `number` said that the window has not taken in yet: it was
+    // abandoned, and the window shows what it showed when the user clicked.
+    void discard(std::uint64_t number);
+
     // On the window's thread: runs what is queued, unless a box it opened is still open.
     void drain();
 
@@ -70,7 +76,12 @@ class QueuedFrontend final : public Frontend {
     bool draining_ = false;              // the window's thread only
 
     std::mutex mutex_;
-    std::deque<std::function<void()>> steps_;
+    struct Step {
+        std::uint64_t conversation;
+        std::function<void()> run;
+    };
+    std::deque<Step> steps_;
+    std::uint64_t conversation_ = 0;
     bool wakePosted_ = false;
     // Progress, under the mutex: the newest value; whether the window has yet to show it;
     // whether the window will look again anyway (a step queued or the frame timer on); and
