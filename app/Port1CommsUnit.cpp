@@ -7,7 +7,8 @@
 namespace talvorn {
 
 Port1Comms::Port1Comms(HidBus &bus, Frontend &window, QObject *parent)
-    : QThread(parent), frontend_(window, *this), driver_(bus, frontend_) {
+    : QThread(parent), windowThread_(QThread::currentThread()), frontend_(window, *this),
+      driver_(bus, frontend_) {
     // Boxes come from inside the driver, under the lock.
     frontend_.setBeforeBox([this] { tellWindow(); });
     start();
@@ -47,13 +48,19 @@ bool Port1Comms::Start(std::unique_ptr<Conversation> conversation,
         const std::lock_guard lock(mutex_);
         windowAtDriver_ = true;
         const bool replacing = driver_.sequencer().running();
-        const std::uint64_t replaced = conversation_;
-        frontend_.setConversation(++conversation_);
+        const std::uint64_t command = ++commands_;
+        frontend_.setConversation(command); // its refusal, or what it says once it runs
         started = driver_.start(std::move(conversation), std::move(queued));
-        // What the replaced one said and the window has not shown goes with it, as its
-        // late reply does (a refused command leaves it alone).
-        if (started && replacing)
-            frontend_.discard(replaced);
+        if (started) {
+            // What the replaced one said and the window has not shown goes with it, as its
+            // late reply does.
+            if (replacing)
+                frontend_.discard(runningCommand_);
+            runningCommand_ = command;
+        } else {
+            // A refused command leaves the running conversation alone, and its words too.
+            frontend_.setConversation(runningCommand_);
+        }
         shownIsLive();
         windowAtDriver_ = false;
     }
@@ -70,7 +77,7 @@ void Port1Comms::Abandon() {
         const std::lock_guard lock(mutex_);
         windowAtDriver_ = true;
         if (driver_.sequencer().running())
-            frontend_.discard(conversation_);
+            frontend_.discard(runningCommand_);
         driver_.abandon();
         shownIsLive();
         windowAtDriver_ = false;

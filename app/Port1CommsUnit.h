@@ -83,7 +83,7 @@ class Port1Comms final : public QThread {
     // The window's thread, but not while it works the driver itself (a start report's
     // write reaches a simulated module's responder there).
     bool onWindowThread() const {
-        return QThread::currentThread() == thread() && !windowAtDriver_;
+        return QThread::currentThread() == windowThread_ && !windowAtDriver_;
     }
     // Under the lock: queues the conversation's new state for the window, behind what
     // the reader thread said before it.
@@ -94,6 +94,7 @@ class Port1Comms final : public QThread {
     void shownIsLive(); // under the lock, on the window's thread
 
     std::function<bool()> beforeStart_;
+    QThread *const windowThread_; // the thread that made it: the window's
     QueuedFrontend frontend_;
     BlockingDriver driver_;
 
@@ -105,7 +106,8 @@ class Port1Comms final : public QThread {
     std::uint32_t toldState_ = kIdle; // what the window has or will have taken in
     bool toldRunning_ = false;
     std::uint64_t newsNumber_ = 0; // counts the states told, in order
-    std::uint64_t conversation_ = 0; // counts the commands started, for what they said
+    std::uint64_t commands_ = 0;       // counts the commands, to tell what each one said
+    std::uint64_t runningCommand_ = 0; // the command whose conversation the driver holds
 
     std::uint32_t shownState_ = kIdle; // the window's thread only
     bool shownRunning_ = false;
