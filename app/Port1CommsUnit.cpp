@@ -33,15 +33,15 @@ bool Port1Comms::Start(std::unique_ptr<Conversation> conversation,
         return false;
     }
     // However it ends, on whichever thread: the window gets it after what it said before.
-    Sequencer::Completion queued = [this, completion = std::move(completion)](
-                                       std::unique_ptr<Conversation> ended,
-                                       const ConversationOutcome &outcome) {
-        auto held = std::make_shared<std::unique_ptr<Conversation>>(std::move(ended));
-        frontend_.post([completion, held, outcome] {
-            if (completion)
-                completion(std::move(*held), outcome);
-        });
-    };
+    Sequencer::Completion queued =
+        [this, completion = std::move(completion)](std::unique_ptr<Conversation> ended,
+                                                   const ConversationOutcome &outcome) {
+            auto held = std::make_shared<std::unique_ptr<Conversation>>(std::move(ended));
+            frontend_.post([completion, held, outcome] {
+                if (completion)
+                    completion(std::move(*held), outcome);
+            });
+        };
     bool started = false;
     {
         const QueuedFrontend::Hold hold(frontend_);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "protocol/BlockingDriver.h"
 #include "app/QueuedFrontend.h"
+#include "protocol/BlockingDriver.h"
 
 #include <QThread>
 
@@ -105,7 +105,7 @@ class Port1Comms final : public QThread {
     bool quit_ = false;
     std::uint32_t toldState_ = kIdle; // what the window has or will have taken in
     bool toldRunning_ = false;
-    std::uint64_t newsNumber_ = 0; // counts the states told, in order
+    std::uint64_t newsNumber_ = 0;     // counts the states told, in order
     std::uint64_t commands_ = 0;       // counts the commands, to tell what each one said
     std::uint64_t runningCommand_ = 0; // the command whose conversation the driver holds
 

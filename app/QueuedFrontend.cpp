@@ -8,7 +8,6 @@
 
 #include <utility>
 
-
 namespace talvorn {
 namespace {
 // The window takes progress in no oftener: twenty times a second moves a bar smoothly to

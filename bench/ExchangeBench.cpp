@@ -1,5 +1,5 @@
-#include "bench/BenchSummary.h"
 #include "app/Port1CommsUnit.h"
+#include "bench/BenchSummary.h"
 #include "sim/SimulatedBus.h"
 #include "support/RecordingFrontend.h"
 

@@ -27,10 +27,11 @@ BlockingDriver::Ran<Conversation> BlockingDriver::run(std::unique_ptr<Conversati
         ran = {outcome, std::move(ended)};
     };
     if (stop_ && stop_->load() != 0) {
-        const QString detail = conversation->name() + QStringLiteral(": stopped before its start report");
-        sequencer_.refuse(std::move(conversation), std::move(completion),
-                          {ConversationFailure::Stopped,
-                           FailureMessage(ConversationFailure::Stopped), detail});
+        const QString detail =
+            conversation->name() + QStringLiteral(": stopped before its start report");
+        sequencer_.refuse(
+            std::move(conversation), std::move(completion),
+            {ConversationFailure::Stopped, FailureMessage(ConversationFailure::Stopped), detail});
         return ran;
     }
     if (!start(std::move(conversation), std::move(completion)))

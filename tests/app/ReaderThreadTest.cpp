@@ -80,7 +80,8 @@ TEST(QueuedFrontend, ReaderNewsKeepsItsOrderAndABoxHoldsBackWhatFollows) {
     queued.addLogLine(QStringLiteral("window's own")); // joins the queue behind the reader's
     ASSERT_TRUE(waitUntil([&] { return window.events.contains(QStringLiteral("done")); }));
     EXPECT_EQ(seenInsideBox, (QStringList{"log:a", "error:box"}));
-    EXPECT_EQ(window.events, (QStringList{"log:a", "error:box", "log:b", "done", "log:window's own"}));
+    EXPECT_EQ(window.events,
+              (QStringList{"log:a", "error:box", "log:b", "done", "log:window's own"}));
 }
 
 // Progress said on every report reaches the window about twenty times a second at most,
@@ -100,8 +101,9 @@ TEST(QueuedFrontend, ProgressIsTakenInAFewTimesASecondAndTheLastValueComes) {
         }
         said = true;
     });
-    ASSERT_TRUE(waitUntil([&] { return said && window.progressPositions.value(
-                                                   window.progressPositions.size() - 1) == 100; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return said && window.progressPositions.value(window.progressPositions.size() - 1) == 100;
+    }));
     reader.join();
     const qint64 looks = timer.elapsed() / 50 + 2;
     EXPECT_LE(window.progressPositions.size(), looks) << "at most about twenty a second";
@@ -130,10 +132,9 @@ TEST(ReaderThread, AfterAbandonNothingMoreIsSentOrShown) {
     for (int round = 0; round < 100; ++round) {
         SCOPED_TRACE(round);
         int completions = 0;
-        ASSERT_TRUE(comms.Start(std::make_unique<CountingConversation>(1 << 30),
-                                [&](std::unique_ptr<Conversation>, const ConversationOutcome &) {
-                                    ++completions;
-                                }));
+        ASSERT_TRUE(comms.Start(
+            std::make_unique<CountingConversation>(1 << 30),
+            [&](std::unique_ptr<Conversation>, const ConversationOutcome &) { ++completions; }));
         std::this_thread::sleep_for(std::chrono::microseconds(random() % 2000));
         comms.Abandon();
         const int sent = module->reportCount();
@@ -193,12 +194,13 @@ TEST(ReaderThread, SettledComesOnceAfterTheLastOfAChainOfConversations) {
     std::vector<int> settledAfter;
     QObject::connect(&comms, &Port1Comms::settled, [&] { settledAfter.push_back(completions); });
     std::function<void()> startNext = [&] {
-        comms.Start<IdentityConversation>(std::make_unique<IdentityConversation>(),
-                                          [&](IdentityConversation &, const ConversationOutcome &o) {
-                                              EXPECT_TRUE(o.done());
-                                              if (++completions < kChain)
-                                                  startNext();
-                                          });
+        comms.Start<IdentityConversation>(
+            std::make_unique<IdentityConversation>(),
+            [&](IdentityConversation &, const ConversationOutcome &o) {
+                EXPECT_TRUE(o.done());
+                if (++completions < kChain)
+                    startNext();
+            });
     };
     startNext();
     ASSERT_TRUE(waitUntil([&] { return completions == kChain && !settledAfter.empty(); }));

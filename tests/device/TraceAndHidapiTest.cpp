@@ -34,7 +34,8 @@ TEST(ReportTrace, EveryReportInBothDirectionsIsOneLineWithItsBytesInHex) {
     {
         BlockingDriver driver(bus, frontend);
         EXPECT_EQ(driver.run(std::make_unique<ProbeConversation>(kProbeState)).outcome.failure,
-                  ConversationFailure::Refused) << "a probe rests after the identity";
+                  ConversationFailure::Refused)
+            << "a probe rests after the identity";
     }
 
     QFile trace(file);

@@ -125,9 +125,8 @@ int run(QCoreApplication &app) {
         QStringLiteral("Serial number in the identity reply (default 74565): several modules "
                        "on one machine are told apart by it."),
         QStringLiteral("n"));
-    parser.addOptions(
-        {revision, udc, name, serial, latency, stopAfter, unplugAfter, transcript, imageOut,
-         timingOut});
+    parser.addOptions({revision, udc, name, serial, latency, stopAfter, unplugAfter, transcript,
+                       imageOut, timingOut});
     parser.process(app);
 
     bool revisionOk = false;
