@@ -43,10 +43,7 @@ bool Port1Comms::Start(std::unique_ptr<Conversation> conversation,
             });
         };
     bool started = false;
-    {
-        const QueuedFrontend::Hold hold(frontend_);
-        const std::lock_guard lock(mutex_);
-        windowAtDriver_ = true;
+    atTheDriver([&] {
         const bool replacing = driver_.sequencer().running();
         const std::uint64_t command = ++commands_;
         frontend_.setConversation(command); // its refusal, or what it says once it runs
@@ -61,27 +58,31 @@ bool Port1Comms::Start(std::unique_ptr<Conversation> conversation,
             // A refused command leaves the running conversation alone, and its words too.
             frontend_.setConversation(runningCommand_);
         }
-        shownIsLive();
-        windowAtDriver_ = false;
-    }
-    changed_.notify_all(); // a new link is read from now on
-    frontend_.drain();
+    });
     if (!started && !running())
         emit settled();
     return started;
 }
 
 void Port1Comms::Abandon() {
-    {
-        const QueuedFrontend::Hold hold(frontend_);
-        const std::lock_guard lock(mutex_);
-        windowAtDriver_ = true;
+    atTheDriver([this] {
         if (driver_.sequencer().running())
             frontend_.discard(runningCommand_);
         driver_.abandon();
+    });
+}
+
+void Port1Comms::atTheDriver(const std::function<void()> &work) {
+    {
+        // What the driver says meanwhile waits: a box must not open under the lock.
+        const QueuedFrontend::Hold hold(frontend_);
+        const std::lock_guard lock(mutex_);
+        windowAtDriver_ = true;
+        work();
         shownIsLive();
         windowAtDriver_ = false;
     }
+    changed_.notify_all(); // a new link is read from now on
     frontend_.drain();
 }
 

@@ -92,6 +92,9 @@ class Port1Comms final : public QThread {
     // (it started or abandoned a conversation since); settled() when nothing runs any more.
     void takeNews(std::uint64_t number, std::uint32_t state, bool running);
     void shownIsLive(); // under the lock, on the window's thread
+    // The window's thread works the driver: under the lock, the window's view taken from
+    // it afterwards, then what was said shown.
+    void atTheDriver(const std::function<void()> &work);
 
     std::function<bool()> beforeStart_;
     QThread *const windowThread_; // the thread that made it: the window's

@@ -373,6 +373,35 @@ QString unusable(const ModuleEntry &module) {
     return {};
 }
 
+// Failed before any work: what the table, the summary and the report say of it.
+void refuseRow(BenchRow &row, const QString &why) {
+    row.outcome = Outcome::Failed;
+    row.message = why;
+    row.record.outcome = outcomeWord(row.outcome);
+    row.record.message = why;
+}
+
+// A module's row as it is listed: refused when it cannot be provisioned, skipped when the
+// report shows it done, else waiting for its worker.
+BenchRow listedRow(const ModuleEntry &module, const BenchWork &work, const ProvisionReport &report,
+                   const QString &reportFile) {
+    BenchRow row;
+    row.module = module;
+    row.steps = work.steps();
+    row.record.device = QString::fromStdString(module.path);
+    row.record.revision = RevisionText(module);
+    if (module.identified)
+        row.record.serial = module.serialNumber;
+    if (const QString problem = unusable(module); !problem.isEmpty()) {
+        refuseRow(row, problem);
+    } else if (report.done(module.serialNumber)) {
+        row.outcome = Outcome::Skipped;
+        row.message = QStringLiteral("done in %1").arg(reportFile);
+        row.reported = true;
+    }
+    return row;
+}
+
 // Standard error for the length of a provision: one writer at a time, as the workers' runs
 // may say something there too (a trace file that could not be written).
 class SerializedErrors {
@@ -467,24 +496,7 @@ int RunProvision(CommandRun &run) {
     for (const ModuleEntry &module : modules) {
         if (module.identified)
             serials.insert(module.serialNumber);
-        BenchRow row;
-        row.module = module;
-        row.steps = work.steps();
-        row.record.device = QString::fromStdString(module.path);
-        row.record.revision = RevisionText(module);
-        if (module.identified)
-            row.record.serial = module.serialNumber;
-        if (const QString problem = unusable(module); !problem.isEmpty()) {
-            row.outcome = Outcome::Failed;
-            row.message = problem;
-            row.record.outcome = outcomeWord(row.outcome);
-            row.record.message = problem;
-        } else if (report.done(module.serialNumber)) {
-            row.outcome = Outcome::Skipped;
-            row.message = QStringLiteral("done in %1").arg(options.reportFile);
-            row.reported = true;
-        }
-        bench.rows.push_back(std::move(row));
+        bench.rows.push_back(listedRow(module, work, report, options.reportFile));
     }
     for (std::size_t i = 0; i < bench.rows.size(); ++i) {
         auto worker = std::make_unique<ModuleWorker>(run, bench, i);
@@ -561,18 +573,8 @@ int RunProvision(CommandRun &run) {
             if (!unusable(module).isEmpty() || serials.count(module.serialNumber))
                 continue;
             serials.insert(module.serialNumber);
-            BenchRow row;
-            row.module = module;
-            row.steps = work.steps();
-            row.record.device = QString::fromStdString(module.path);
-            row.record.revision = RevisionText(module);
-            row.record.serial = module.serialNumber;
-            const bool done = report.done(module.serialNumber);
-            if (done) {
-                row.outcome = Outcome::Skipped;
-                row.message = QStringLiteral("done in %1").arg(options.reportFile);
-                row.reported = true;
-            }
+            BenchRow row = listedRow(module, work, report, options.reportFile);
+            const bool done = row.outcome == Outcome::Skipped;
             std::size_t index = 0;
             {
                 const std::lock_guard lock(bench.mutex);
@@ -589,12 +591,8 @@ int RunProvision(CommandRun &run) {
                     // Said on standard error by the check; this module alone is refused.
                     const std::lock_guard lock(bench.mutex);
                     BenchRow &refused = bench.rows[index];
-                    refused.outcome = Outcome::Failed;
-                    refused.message =
-                        QStringLiteral("its configuration did not pass the checks; nothing "
-                                       "was sent to it");
-                    refused.record.outcome = outcomeWord(refused.outcome);
-                    refused.record.message = refused.message;
+                    refuseRow(refused, QStringLiteral("its configuration did not pass the "
+                                                      "checks; nothing was sent to it"));
                     bench.note(index, QStringLiteral("failed: ") + refused.message);
                 } else {
                     worker->checked();
