@@ -1,5 +1,10 @@
 #pragma once
 
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
 namespace talvorn {
 
 // Windows starts a window program without a console, so its --help and --version text
@@ -14,5 +19,11 @@ bool ConnectToStartingConsole();
 // gives the log box, message boxes and the folder picker a serif face. A sans-serif face
 // the system has, at the size of the system's dialogs. Nothing elsewhere.
 void ChooseWindowFont();
+
+// The face ChooseWindowFont takes from the families the system has: Windows's own dialog
+// faces first, then the sans-serif faces Wine finds on its host, then any proportional
+// sans-serif family. Empty when there is none.
+QString WindowFontFace(const QStringList &installed,
+                       const std::function<bool(const QString &)> &fixedPitch);
 
 } // namespace talvorn

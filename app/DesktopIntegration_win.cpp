@@ -32,18 +32,15 @@ bool ConnectToStartingConsole() {
 }
 
 void ChooseWindowFont() {
-    // Windows's own dialog faces, newest first; Wine has Tahoma.
-    static const char *const faces[] = {"Segoe UI", "Tahoma", "Microsoft Sans Serif",
-                                        "MS Sans Serif", "Arial"};
-    const QStringList installed = QFontDatabase::families();
+    // The face the system names for dialogs ("MS Shell Dlg") may be missing under Wine, and
+    // Qt then falls back to the first family it has, often a serif one.
     QFont font = QApplication::font();
     font.setStyleHint(QFont::SansSerif);
-    for (const char *face : faces) {
-        if (installed.contains(QLatin1String(face), Qt::CaseInsensitive)) {
-            font.setFamilies({QLatin1String(face)});
-            break;
-        }
-    }
+    const QString face = WindowFontFace(QFontDatabase::families(), [](const QString &family) {
+        return QFontDatabase::isFixedPitch(family);
+    });
+    if (!face.isEmpty())
+        font.setFamilies({face});
     if (font.pointSizeF() <= 0)
         font.setPointSize(9);
     QApplication::setFont(font);

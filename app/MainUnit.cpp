@@ -461,8 +461,9 @@ void TMainForm::repaintProgress() {
 void TMainForm::hideProgress() {
     progressFrame_.stop();
     progressPercent_ = 0;
-    ui_->WebPageAdvSmoothProgressBar->setValue(0);
+    // Hidden first: a bar reset while shown paints its drop to nothing.
     ui_->WebPageAdvSmoothProgressBar->setVisible(false);
+    ui_->WebPageAdvSmoothProgressBar->setValue(0);
 }
 
 int TMainForm::progressFrameInterval() const {

@@ -136,8 +136,15 @@ TEST_F(DownloadWindow, AProgressStepIsPaintedByTheEventLoopNotInsideTheStep) {
             [&] { return paints.values.value(paints.values.size() - 1) == done / 10; }, 1000))
             << "never painted " << done / 10;
     }
+    // Gone at the end without first dropping back to nothing where it can be seen.
+    QList<int> takenWhileShown;
+    QObject::connect(bar(), &QProgressBar::valueChanged, [&](int value) {
+        if (!bar()->isHidden())
+            takenWhileShown << value;
+    });
     frontend.hideProgress();
     EXPECT_TRUE(bar()->isHidden());
+    EXPECT_EQ(takenWhileShown, QList<int>());
 }
 
 enum class Folder { Empty, Missing, NoFiles, Existing };
