@@ -157,7 +157,9 @@ the old file whole.)roff",
                     "\nA plan is a CSV file (comma-separated, UTF-8, quotes as in RFC 4180) whose\n"
                     "first row names the columns: 'serial' and any of the fields. Blank lines and\n"
                     "lines starting with # are skipped; an empty cell leaves its field alone.\n"
-                    "A plan holds at most %1 bytes (4 MiB).\n")
+                    "A plan holds at most %1 bytes (4 MiB). Save a plan from a spreadsheet as\n"
+                    "\"CSV UTF-8 (comma delimited)\"; a file separated by semicolons or in another\n"
+                    "encoding is refused.\n")
                     .arg(kMaxPlanSize),
             .manual = R"roff(Writes a configuration: that of
 .I FILE.dat

@@ -329,6 +329,29 @@ TEST(CommandLineDocs, DataFileSizeIsSaidOneWayEverywhere) {
     }
 }
 
+// A plan from a spreadsheet: saved as Excel's "CSV UTF-8 (comma delimited)", since its plain
+// "CSV" is in the ANSI code page and, in many locales, separated by semicolons, both of
+// which the plan reader refuses. Said alike in write's --help, the manual page, the README
+// and the guide's command-line page.
+TEST(CommandLineDocs, PlanFromASpreadsheetIsSaidAlikeEverywhere) {
+    const QString readme = readText(QStringLiteral(TALVORN_SOURCE_DIR "/README.md"));
+    const qsizetype from = readme.indexOf("## talvorn-cli");
+    QString page = manualPage();
+    page.replace(QStringLiteral("\\-"), QStringLiteral("-"));
+    const std::pair<const char *, QString> docs[] = {
+        {"write --help", HelpText(FindCommand(QStringLiteral("write"))).simplified()},
+        {"talvorn-cli.1", page.simplified()},
+        {"README.md", readme.mid(from, readme.indexOf("\n## ", from + 1) - from).simplified()},
+        {"help/commandline.html",
+         readText(QStringLiteral(TALVORN_SOURCE_DIR "/help/commandline.html")).simplified()},
+    };
+    const QString sentence = QStringLiteral(
+        "Save a plan from a spreadsheet as \"CSV UTF-8 (comma delimited)\"; a file separated "
+        "by semicolons or in another encoding is refused.");
+    for (const auto &[name, text] : docs)
+        EXPECT_TRUE(text.contains(sentence)) << name << " lacks: " << sentence.toStdString();
+}
+
 // One version: the release's, in both manual pages and the guide (the window's title keeps
 // the module program's own "1.02").
 TEST(CommandLineDocs, ManPagesAndGuideNameTheRelease) {

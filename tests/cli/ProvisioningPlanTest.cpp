@@ -98,6 +98,28 @@ TEST(ProvisioningPlan, MistakesNameTheirLine) {
     }
 }
 
+// From a spreadsheet: Excel's "CSV UTF-8 (comma delimited)" (a byte-order mark, CR LF) is
+// read; its plain "CSV", in the ANSI code page and in many locales separated by semicolons,
+// is refused, as the README, the manual page, --help and the guide say.
+TEST(ProvisioningPlan, ExcelsCsvUtf8IsReadAndItsPlainCsvRefused) {
+    const PlanReadResult utf8 = ParseProvisioningPlan(
+        "\xEF\xBB\xBFserial,ip,device-name\r\n74565,192.168.0.21,Caf\xC3\xA9\r\n");
+    ASSERT_TRUE(utf8.ok()) << utf8.error.toStdString();
+    EXPECT_EQ(PlanSettingsFor(utf8.plan, 74565),
+              (QStringList{"ip=192.168.0.21", QStringLiteral("device-name=Caf\u00e9")}));
+
+    const PlanReadResult semicolons =
+        ParseProvisioningPlan("serial;ip;device-name\r\n74565;192.168.0.21;lab\r\n");
+    EXPECT_TRUE(semicolons.error.startsWith("line 1: unknown column 'serial;ip;device-name'"))
+        << semicolons.error.toStdString();
+    EXPECT_TRUE(semicolons.plan.rows.empty());
+
+    const PlanReadResult ansi =
+        ParseProvisioningPlan("serial,ip,device-name\r\n74565,192.168.0.21,Caf\xE9\r\n");
+    EXPECT_EQ(ansi.error, "not UTF-8 text");
+    EXPECT_TRUE(ansi.plan.rows.empty());
+}
+
 TEST(ProvisioningPlan, FilesAndStreams) {
     QTemporaryDir folder;
     QFile file(folder.filePath("lab.csv"));

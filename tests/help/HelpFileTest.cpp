@@ -1,10 +1,14 @@
 // The user guide: its sources must hang together (every page compiled, every link and
-// contents entry pointing at a real page and anchor), and the compiled quorvex.chm in the
-// program folder must hold every file of the project and open at the overview.
+// contents entry pointing at a real page and anchor), as they stand and as the build
+// stages them for each system (help/StageHelp.cmake drops the other systems' passages:
+// no Linux-only text in the Windows guide, no Windows-only text in the Linux one), and the
+// compiled quorvex.chm in the program folder must hold every file of the project it was
+// compiled from, open at the overview and say nothing meant for another system.
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -16,6 +20,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 
 namespace {
@@ -58,9 +63,9 @@ struct HelpProject {
     }
 };
 
-HelpProject readHelpProject() {
+HelpProject readHelpProject(const QDir &dir = helpSourceDir()) {
     HelpProject project;
-    const QString text = readText(helpSourceDir().filePath(QStringLiteral("quorvex.hhp")));
+    const QString text = readText(dir.filePath(QStringLiteral("quorvex.hhp")));
     QString section;
     for (QString line : text.split(QLatin1Char('\n'))) {
         line = line.trimmed();
@@ -94,28 +99,29 @@ const QRegularExpression
 const QRegularExpression kAnchorPattern(QStringLiteral(R"re(\b(?:id|name)\s*=\s*"([^"]*)")re"),
                                         QRegularExpression::CaseInsensitiveOption);
 
-TEST(HelpSources, ProjectListsEveryPageAndOnlyExistingFiles) {
-    const HelpProject project = readHelpProject();
-    ASSERT_FALSE(project.files.isEmpty())
-        << "no [FILES] in " << helpSourceDir().path().toStdString();
+// The project in `dir` lists every page there and only files that exist.
+void expectProjectListsEveryPageAndOnlyExistingFiles(const QDir &dir) {
+    const HelpProject project = readHelpProject(dir);
+    ASSERT_FALSE(project.files.isEmpty()) << "no [FILES] in " << dir.path().toStdString();
     // The build copies quorvex.chm from where chmcmd writes it.
     EXPECT_EQ(project.option(QStringLiteral("Compiled file")), QStringLiteral("quorvex.chm"));
 
     // A page on disk but not in [FILES] would be missing from the compiled help.
-    const QStringList onDisk = helpSourceDir().entryList(
+    const QStringList onDisk = dir.entryList(
         {QStringLiteral("*.html"), QStringLiteral("*.htm"), QStringLiteral("*.css")}, QDir::Files);
     for (const QString &file : onDisk)
         EXPECT_TRUE(project.files.contains(file)) << file.toStdString() << " is not in [FILES]";
 
     // A listed file that does not exist makes chmcmd fail.
     for (const QString &file : project.compiledFiles())
-        EXPECT_TRUE(QFileInfo::exists(helpSourceDir().filePath(file)))
+        EXPECT_TRUE(QFileInfo::exists(dir.filePath(file)))
             << file.toStdString() << " is listed but missing";
 }
 
-TEST(HelpSources, EveryLinkAndContentsEntryReachesAPageAndAnchor) {
-    const HelpProject project = readHelpProject();
-    const QDir dir = helpSourceDir();
+// Every link of the pages in `dir`, and every entry of its contents and index, opens a page
+// of the project there, at an anchor that page has; every page is in the contents.
+void expectEveryLinkAndContentsEntryReachesAPageAndAnchor(const QDir &dir) {
+    const HelpProject project = readHelpProject(dir);
 
     std::map<QString, std::set<QString>> anchorsOfPage;
     for (const QString &page : project.pages()) {
@@ -165,6 +171,154 @@ TEST(HelpSources, EveryLinkAndContentsEntryReachesAPageAndAnchor) {
             << page.toStdString() << " is missing from " << contents.toStdString();
 }
 
+TEST(HelpSources, ProjectListsEveryPageAndOnlyExistingFiles) {
+    expectProjectListsEveryPageAndOnlyExistingFiles(helpSourceDir());
+}
+
+TEST(HelpSources, EveryLinkAndContentsEntryReachesAPageAndAnchor) {
+    expectEveryLinkAndContentsEntryReachesAPageAndAnchor(helpSourceDir());
+}
+
+// What the guide says for one system only. The Windows guide must not send its reader to
+// udev rules, /tmp or a Linux CHM viewer, nor to the page on Linux device permissions; the
+// Linux guide must not speak of %TEMP%, drive letters or the Command Prompt.
+const QStringList kLinuxOnly = {
+    QStringLiteral("/tmp"),  QStringLiteral("udev"),  QStringLiteral("xCHM"),
+    QStringLiteral("permissions.html"), QStringLiteral("chmod"), QStringLiteral("on Linux"),
+    QStringLiteral("/dev/hidraw"), QStringLiteral("man talvorn-cli"),
+};
+const QStringList kWindowsOnly = {
+    QStringLiteral("%TEMP%"), QStringLiteral("C:\\"), QStringLiteral("on Windows"),
+    QStringLiteral("HTML Help viewer"), QStringLiteral("Command Prompt"), QStringLiteral("%USERPROFILE%"),
+    QStringLiteral("vid_04d8"),
+};
+
+// A phrase as a case-blind pattern, whole words where it starts or ends with a letter
+// ("on Linux" is not in "common Linux").
+QRegularExpression phrasePattern(const QString &phrase) {
+    QString pattern = QRegularExpression::escape(phrase);
+    if (phrase.front().isLetterOrNumber())
+        pattern.prepend(QStringLiteral("\\b"));
+    if (phrase.back().isLetterOrNumber())
+        pattern.append(QStringLiteral("\\b"));
+    return QRegularExpression(pattern, QRegularExpression::CaseInsensitiveOption);
+}
+
+// "file: phrase" for each of `phrases` a file below `dir` holds; every file is read, the
+// compiled help's binary tables included.
+QStringList phrasesIn(const QDir &dir, const QStringList &phrases) {
+    QStringList found;
+    QDirIterator it(dir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            found << dir.relativeFilePath(path) + QStringLiteral(": cannot be read");
+            continue;
+        }
+        // Blanks and line breaks as one blank: a phrase may be broken over two lines.
+        const QString text = QString::fromLatin1(file.readAll()).simplified();
+        for (const QString &phrase : phrases)
+            if (text.contains(phrasePattern(phrase)))
+                found << dir.relativeFilePath(path) + QStringLiteral(": ") + phrase;
+    }
+    return found;
+}
+
+// The guide staged for one system with the build's own script, into its own folder.
+struct StagedGuide {
+    QTemporaryDir root;
+    QDir dir;
+    QString problem; // why it could not be staged
+};
+
+std::unique_ptr<StagedGuide> stageGuide(const QString &platform) {
+    auto staged = std::make_unique<StagedGuide>();
+    staged->dir = QDir(staged->root.filePath(platform));
+    QProcess cmake;
+    cmake.setProcessChannelMode(QProcess::MergedChannels);
+    cmake.setStandardInputFile(QProcess::nullDevice());
+    cmake.start(QStringLiteral(TALVORN_CMAKE_COMMAND),
+                {QStringLiteral("-DSOURCE_DIR=") + helpSourceDir().path(),
+                 QStringLiteral("-DSTAGE_DIR=") + staged->dir.path(),
+                 QStringLiteral("-DPLATFORM=") + platform, QStringLiteral("-P"),
+                 QStringLiteral(TALVORN_HELP_STAGE_SCRIPT)});
+    if (!cmake.waitForFinished(60000)) {
+        cmake.kill();
+        cmake.waitForFinished();
+        staged->problem = QStringLiteral("the staging did not finish");
+    } else if (cmake.exitStatus() != QProcess::NormalExit || cmake.exitCode() != 0) {
+        staged->problem = QStringLiteral("the staging failed: ") +
+                          QString::fromLocal8Bit(cmake.readAll()).trimmed();
+    }
+    return staged;
+}
+
+struct StagingCase {
+    const char *platform;
+    QStringList absent;  // none of these in any staged file
+    QStringList present; // each of these in some staged file: the system's own passages kept
+};
+
+// Named by its system in the test list.
+void PrintTo(const StagingCase &c, std::ostream *out) { *out << c.platform; }
+
+class HelpStaging : public ::testing::TestWithParam<StagingCase> {
+  protected:
+    void SetUp() override {
+#ifdef Q_OS_WIN
+        GTEST_SKIP() << "the staging runs cmake, which the Windows build's tests do not have";
+#else
+        if (!QFileInfo(QStringLiteral(TALVORN_CMAKE_COMMAND)).isExecutable())
+            GTEST_SKIP() << "no cmake at " TALVORN_CMAKE_COMMAND;
+        staged_ = stageGuide(QString::fromLatin1(GetParam().platform));
+        ASSERT_TRUE(staged_->root.isValid());
+        ASSERT_TRUE(staged_->problem.isEmpty()) << staged_->problem.toStdString();
+#endif
+    }
+
+    std::unique_ptr<StagedGuide> staged_;
+};
+
+TEST_P(HelpStaging, HoldsNoOtherSystemsText) {
+    const QStringList found = phrasesIn(staged_->dir, GetParam().absent);
+    EXPECT_TRUE(found.isEmpty()) << "the " << GetParam().platform << " guide holds:\n  "
+                                 << found.join(QStringLiteral("\n  ")).toStdString();
+}
+
+TEST_P(HelpStaging, KeepsItsOwnSystemsText) {
+    for (const QString &phrase : GetParam().present)
+        EXPECT_FALSE(phrasesIn(staged_->dir, {phrase}).isEmpty())
+            << "the " << GetParam().platform << " guide lacks " << phrase.toStdString();
+}
+
+TEST_P(HelpStaging, ProjectListsEveryPageAndOnlyExistingFiles) {
+    expectProjectListsEveryPageAndOnlyExistingFiles(staged_->dir);
+}
+
+TEST_P(HelpStaging, EveryLinkAndContentsEntryReachesAPageAndAnchor) {
+    expectEveryLinkAndContentsEntryReachesAPageAndAnchor(staged_->dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Systems, HelpStaging,
+    ::testing::Values(
+        StagingCase{"windows", kLinuxOnly,
+                    {QStringLiteral("%TEMP%"),
+                     QStringLiteral(R"(MPFS2.exe /b "C:\Users\ann\site" )"
+                                    R"("C:\Users\ann\AppData\Local\Temp\talvorn-config-Ab12Cd\//" )"
+                                    R"("Pages.bin")"),
+                     QStringLiteral("HTML Help viewer")}},
+        StagingCase{"linux", kWindowsOnly,
+                    {QStringLiteral("permissions.html"), QStringLiteral("udev"),
+                     QStringLiteral(R"(MPFS2.exe /b "/home/ann/site" )"
+                                    R"("/tmp/talvorn-config-Ab12Cd///" "Pages.bin")")}},
+        // Any other system keeps neither kind of passage.
+        StagingCase{"other", kLinuxOnly + kWindowsOnly, {}}),
+    [](const ::testing::TestParamInfo<StagingCase> &info) {
+        return std::string(info.param.platform);
+    });
+
 // The compiled file, checked with chmls when the build could make it.
 class HelpFile : public ::testing::Test {
   protected:
@@ -186,10 +340,10 @@ class HelpFile : public ::testing::Test {
             GTEST_SKIP() << "chmls is not on PATH";
     }
 
-    // Runs chmls with the help file as its last argument and returns its standard output.
-    // chmls locks the file it opens, so each run gets a copy of its own: tests running
-    // side by side would otherwise fail to open it.
-    QString chmls(const QStringList &arguments) const {
+    // Runs chmls with the help file after `arguments`, then `after`, and returns its
+    // standard output. chmls locks the file it opens, so each run gets a copy of its own:
+    // tests running side by side would otherwise fail to open it.
+    QString chmls(const QStringList &arguments, const QStringList &after = {}) const {
         QTemporaryDir copyDir;
         const QString copy = copyDir.filePath(QStringLiteral("quorvex.chm"));
         if (!QFile::copy(chm_, copy)) {
@@ -198,7 +352,7 @@ class HelpFile : public ::testing::Test {
         }
         QProcess process;
         process.setStandardInputFile(QProcess::nullDevice());
-        process.start(chmls_, QStringList(arguments) << copy);
+        process.start(chmls_, QStringList(arguments) << copy << after);
         if (!process.waitForFinished(30000)) {
             process.kill();
             process.waitForFinished();
@@ -226,8 +380,38 @@ TEST_F(HelpFile, HoldsEveryFileOfTheProject) {
     }
     ASSERT_FALSE(inChm.empty()) << "chmls listed nothing in " << chm_.toStdString();
 
-    for (const QString &file : readHelpProject().compiledFiles())
+    // The project as this build staged it for its system, when the build says where.
+    const QDir staged(QStringLiteral(TALVORN_HELP_STAGE_DIR));
+    const HelpProject project =
+        staged.exists(QStringLiteral("quorvex.hhp")) ? readHelpProject(staged) : readHelpProject();
+    for (const QString &file : project.compiledFiles())
         EXPECT_EQ(inChm.count(file), 1u) << file.toStdString() << " is not in the help file";
+    // chmcmd also takes in a page that is linked to but not listed: none may be.
+    for (const QString &file : inChm)
+        if (file.endsWith(QLatin1String(".html")) || file.endsWith(QLatin1String(".htm")))
+            EXPECT_TRUE(project.files.contains(file))
+                << file.toStdString() << " is in the help file but not in the project";
+}
+
+// What this build's system does not have is not in its help file, in no page, contents,
+// index or search table.
+TEST_F(HelpFile, HoldsNoOtherSystemsText) {
+#if defined(Q_OS_WIN)
+    const QStringList otherSystems = kLinuxOnly;
+#elif defined(Q_OS_LINUX)
+    const QStringList otherSystems = kWindowsOnly;
+#else
+    const QStringList otherSystems = kLinuxOnly + kWindowsOnly;
+#endif
+    QTemporaryDir extracted;
+    ASSERT_TRUE(extracted.isValid());
+    const QString folder = extracted.filePath(QStringLiteral("chm"));
+    chmls({QStringLiteral("extractall")}, {folder});
+    ASSERT_TRUE(QFileInfo::exists(folder + QStringLiteral("/index.html")))
+        << "chmls extracted no index.html from " << chm_.toStdString();
+    const QStringList found = phrasesIn(QDir(folder), otherSystems);
+    EXPECT_TRUE(found.isEmpty()) << "the help file holds:\n  "
+                                 << found.join(QStringLiteral("\n  ")).toStdString();
 }
 
 TEST_F(HelpFile, OpensAtTheOverview) {
