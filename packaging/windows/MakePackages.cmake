@@ -1,7 +1,7 @@
 # Installs the program folder into STAGE, zips it, and builds the installer from the same
-# files; the installer's uninstaller gets the list of exactly those files.
-# cmake -DBUILD_DIR= -DSTAGE= -DPACKAGE_NAME= -DVERSION= -DMAKENSIS= -DNSIS_SCRIPT= -DICON= -DSTRIP=
-#       -P <this>
+# files; the uninstaller gets the list of exactly those files.
+# cmake -DBUILD_DIR= -DSTAGE= -DPACKAGE_NAME= -DVERSION= -DMAKENSIS= -DNSIS_SCRIPT=
+#       -DUNINSTALLER_SCRIPT= -DICON= -DSVG= -DCONVERT= -DSTRIP= -P <this>
 cmake_minimum_required(VERSION 3.25)
 
 file(REMOVE_RECURSE "${STAGE}")
@@ -73,14 +73,40 @@ foreach(folder IN LISTS folders)
 endforeach()
 set(file_list "${stage_parent}/installed-files.nsh")
 file(WRITE "${file_list}" "${lines}")
-math(EXPR size_kb "(${size} + 1023) / 1024")
+
+# The welcome and finish pages' picture, in the size and the uncompressed 24-bit form NSIS
+# takes (ImageMagick draws SVG through rsvg-convert, Debian package librsvg2-bin).
+set(wizard_bitmap "${stage_parent}/wizard.bmp")
+file(REMOVE "${wizard_bitmap}")
+if(NOT CONVERT)
+  message(FATAL_ERROR "ImageMagick's convert not found (Debian package imagemagick): no installer")
+endif()
+execute_process(
+  COMMAND "${CONVERT}" -background white -density 192 "${SVG}" -resize 128x128
+          -gravity center -extent 164x314 -type TrueColor "BMP3:${wizard_bitmap}"
+  RESULT_VARIABLE result)
+if(NOT result EQUAL 0 OR NOT EXISTS "${wizard_bitmap}")
+  message(FATAL_ERROR "convert could not make ${wizard_bitmap} from ${SVG}")
+endif()
+
+set(nsis_options -V2 -INPUTCHARSET UTF8 "-DVERSION=${VERSION}" "-DICON=${ICON}"
+                 "-DWIZARD_BITMAP=${wizard_bitmap}")
+set(uninstaller "${stage_parent}/Uninstall.exe")
+file(REMOVE "${uninstaller}")
+execute_process(
+  COMMAND "${MAKENSIS}" ${nsis_options} "-DFILES=${file_list}" "-DOUTFILE=${uninstaller}"
+          "${UNINSTALLER_SCRIPT}"
+  RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "makensis failed on the uninstaller")
+endif()
+file(SIZE "${uninstaller}" file_size)
+math(EXPR size_kb "(${size} + ${file_size} + 1023) / 1024")
 
 set(setup "${BUILD_DIR}/${PACKAGE_NAME}-setup.exe")
 execute_process(
-  COMMAND "${MAKENSIS}" -V2 -INPUTCHARSET UTF8
-          "-DVERSION=${VERSION}" "-DSTAGE=${STAGE}" "-DFILES=${file_list}"
-          "-DOUTFILE=${setup}" "-DICON=${ICON}" "-DSIZE_KB=${size_kb}"
-          "${NSIS_SCRIPT}"
+  COMMAND "${MAKENSIS}" ${nsis_options} "-DSTAGE=${STAGE}" "-DUNINSTALLER=${uninstaller}"
+          "-DOUTFILE=${setup}" "-DSIZE_KB=${size_kb}" "${NSIS_SCRIPT}"
   RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "makensis failed")
