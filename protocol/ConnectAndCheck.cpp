@@ -32,12 +32,15 @@ std::optional<ConversationOutcome> ConnectAndCheck(ModuleConnection &link) {
         if (!link.connected()) {
             QString detail;
             if (!openFailure.path.empty()) {
-                // The module is there but this user may not open it: say where to look.
-                detail = QStringLiteral("Found the module at %1 but could not open it (%2). "
-                                        "Check the device permissions (udev rule "
-                                        "70-talvorn.rules).")
+                // The module is there but this user may not open it: say where to look. Only
+                // Linux gives a device's access through a rule of its own.
+                detail = QStringLiteral("Found the module at %1 but could not open it (%2).")
                              .arg(QString::fromStdString(openFailure.path),
                                   QString::fromStdString(openFailure.reason));
+#ifdef Q_OS_LINUX
+                detail += QStringLiteral(" Check the device permissions (udev rule "
+                                         "70-talvorn.rules).");
+#endif
             }
             return refuse(ConversationFailure::NotFound, detail);
         }

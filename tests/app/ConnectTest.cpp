@@ -113,7 +113,11 @@ TEST(Connect, ListedModuleThatCannotBeOpenedIsDiagnosedInTheLog) {
     EXPECT_TRUE(h.frontend.log.front().startsWith(
         "Found the module at /dev/hidraw7 but could not open it (Permission denied)."));
     EXPECT_TRUE(h.frontend.log.front().contains("Permission denied"));
+#ifdef Q_OS_LINUX
     EXPECT_TRUE(h.frontend.log.front().contains("70-talvorn.rules"));
+#else
+    EXPECT_FALSE(h.frontend.log.front().contains("udev")) << "a Linux rule named elsewhere";
+#endif
 }
 
 TEST(Connect, SecondCommandWhileConnectedSendsAtOnceWithoutSearching) {

@@ -20,9 +20,14 @@
 namespace talvorn::test {
 
 // Time limits for a guest whose processor is emulated: a short conversation takes well
-// under a second there, the largest download about ten seconds.
+// under a second there, the largest download about ten seconds; under Wine, whose HID stack
+// adds some 15 ms to each exchange, a little over a minute.
 inline constexpr int kConversationMs = 20000;
+#ifdef Q_OS_WIN
+inline constexpr int kDownloadMs = 400000;
+#else
 inline constexpr int kDownloadMs = 120000;
+#endif
 
 // Stands in for the packer: writes the prepared image where the packer writes Pages.bin.
 class ImageWritingStarter final : public ProcessStarter {

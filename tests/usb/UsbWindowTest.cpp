@@ -9,9 +9,12 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QSpinBox>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace talvorn;
 using namespace talvorn::test;
@@ -126,10 +129,21 @@ TEST(UsbWindow, DownloadsTheLargestImageByteForByte) {
         if (completedMs < 0)
             completedMs = timer.elapsed();
     };
+    // The bar as the user sees it: each value it takes while shown.
+    auto *bar = w.f.find<QProgressBar>("WebPageAdvSmoothProgressBar");
+    QList<int> progress;
+    QObject::connect(bar, &QProgressBar::valueChanged, [&](int value) {
+        if (!bar->isHidden() && completedMs < 0)
+            progress << value;
+    });
     timer.start();
     w.f.click("DownloadWebPagesButton");
     ASSERT_TRUE(w.waitForBox(kDownloadMs));
     EXPECT_EQ(w.f.dialogs.shown, QStringList{"info:Download complete\rFile size: 131000 bytes"});
+    EXPECT_GE(progress.size(), 5) << "the bar hardly moved";
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end())) << "the bar went back";
+    EXPECT_GE(progress.isEmpty() ? 0 : progress.last(), 90);
+    EXPECT_TRUE(bar->isHidden()) << "the bar stays after the download";
 
     // Whole chunks of 32 travel; the last one carries 8 bytes of the image.
     const QByteArray received = readAll(UsbEnvironment::imageOut());
