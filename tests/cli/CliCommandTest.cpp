@@ -175,7 +175,7 @@ TEST(CliCommands, RefusalsAndMissingModules) {
         {{"read"},
          2,
          "",
-         "Check the device permissions",
+         "Found the module at sim:locked but could not open it (Permission denied).",
          [](CliHarness &h) {
              h.bus.clear();
              h.bus.addDevice(

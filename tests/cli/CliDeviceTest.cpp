@@ -99,7 +99,7 @@ TEST(CliDevices, NoModuleFoundSaysWhatToDoNext) {
              h.bus.addDevice(
                  {{SimulatedBus::hardwareId(3)}, "sim:locked", nullptr, "Permission denied"});
          },
-         "Check the device permissions"},
+         "Found the module at sim:locked but could not open it (Permission denied)."},
     };
     for (const Case &c : cases) {
         CliHarness h;
