@@ -19,6 +19,7 @@
 # it is.
 
 cmake_minimum_required(VERSION 3.25)
+include("${CMAKE_CURRENT_LIST_DIR}/HelpProject.cmake")
 
 foreach(variable SOURCE_DIR STAGE_DIR PLATFORM)
   if(NOT DEFINED ${variable} OR "${${variable}}" STREQUAL "")
@@ -150,21 +151,7 @@ file(MAKE_DIRECTORY "${stage_dir}")
 help_stage_file("${PROJECT_FILE}")
 
 # The staged project names the files: [OPTIONS]' contents and index, then [FILES].
-file(STRINGS "${stage_dir}/${PROJECT_FILE}" project_lines)
-set(section "")
-set(files "")
-foreach(line IN LISTS project_lines)
-  string(STRIP "${line}" line)
-  if(line STREQUAL "" OR line MATCHES "^;")
-    continue()
-  elseif(line MATCHES "^\\[(.+)\\]$")
-    set(section "${CMAKE_MATCH_1}")
-  elseif(section STREQUAL "OPTIONS" AND line MATCHES "^(Contents|Index) file=(.+)$")
-    list(APPEND files "${CMAKE_MATCH_2}")
-  elseif(section STREQUAL "FILES")
-    list(APPEND files "${line}")
-  endif()
-endforeach()
+talvorn_help_project_files("${stage_dir}/${PROJECT_FILE}" files)
 foreach(name IN LISTS files)
   help_stage_file("${name}")
 endforeach()

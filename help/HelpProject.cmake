@@ -1,0 +1,21 @@
+# The files a help project names, as chmcmd reads it: its [OPTIONS]' contents and index
+# files, then its [FILES], in order. Comment lines (;) and blank lines are passed over.
+# Used by the build at configure time and by StageHelp.cmake at build time.
+function(talvorn_help_project_files project out)
+  file(STRINGS "${project}" lines)
+  set(section "")
+  set(files "")
+  foreach(line IN LISTS lines)
+    string(STRIP "${line}" line)
+    if(line STREQUAL "" OR line MATCHES "^;")
+      continue()
+    elseif(line MATCHES "^\\[(.+)\\]$")
+      set(section "${CMAKE_MATCH_1}")
+    elseif(section STREQUAL "OPTIONS" AND line MATCHES "^(Contents|Index) file=(.+)$")
+      list(APPEND files "${CMAKE_MATCH_2}")
+    elseif(section STREQUAL "FILES")
+      list(APPEND files "${line}")
+    endif()
+  endforeach()
+  set(${out} "${files}" PARENT_SCOPE)
+endfunction()
